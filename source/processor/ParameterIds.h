@@ -1,0 +1,31 @@
+#pragma once
+
+// The 22 parameter IDs of the parameter tree, in host order. Everything that addresses a
+// parameter uses these constants, so a misspelt ID fails to compile.
+namespace vx03::ids
+{
+    inline constexpr const char* input       = "input";
+    inline constexpr const char* threshold   = "threshold";
+    inline constexpr const char* weight      = "weight";
+    inline constexpr const char* output      = "output";
+    inline constexpr const char* attack      = "attack";
+    inline constexpr const char* release     = "release";
+    inline constexpr const char* ratio       = "ratio";
+    inline constexpr const char* mix         = "mix";
+    inline constexpr const char* sidechain   = "sidechain";
+    inline constexpr const char* compress    = "compress";
+    inline constexpr const char* colour      = "colour";
+    inline constexpr const char* gainMode    = "gainMode";
+    inline constexpr const char* bypass      = "bypass";
+    inline constexpr const char* mode        = "mode";
+    inline constexpr const char* upThreshold = "upThreshold";
+    inline constexpr const char* upFloor     = "upFloor";
+    inline constexpr const char* upRange     = "upRange";
+    inline constexpr const char* upRatio     = "upRatio";
+    inline constexpr const char* upFocus     = "upFocus";
+    inline constexpr const char* upRelease   = "upRelease";
+    inline constexpr const char* upHpf       = "upHpf";
+    inline constexpr const char* upMix       = "upMix";
+
+    inline constexpr int numParameters = 22;
+} // namespace vx03::ids

@@ -1,0 +1,124 @@
+#include "PluginProcessor.h"
+
+juce::AudioProcessor::BusesProperties VX03AudioProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VX03AudioProcessor::createParameterLayout()
+{
+    return vx03::createParameterLayout();
+}
+
+VX03AudioProcessor::VX03AudioProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      trace (std::make_unique<quordiag::StartupTrace> ("VX-03")),
+      parameters (*this, nullptr, "VX03", createParameterLayout())
+{
+    trace->log ("processor: parameters made");
+
+    auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    inputValue       = raw (vx03::ids::input);
+    outputValue      = raw (vx03::ids::output);
+    weightValue      = raw (vx03::ids::weight);
+    colourValue      = raw (vx03::ids::colour);
+    attackValue      = raw (vx03::ids::attack);
+    releaseValue     = raw (vx03::ids::release);
+    ratioValue       = raw (vx03::ids::ratio);
+    mixValue         = raw (vx03::ids::mix);
+    sidechainValue   = raw (vx03::ids::sidechain);
+    compressValue    = raw (vx03::ids::compress);
+    gainModeValue    = raw (vx03::ids::gainMode);
+    bypassValue      = raw (vx03::ids::bypass);
+    thresholdValue   = raw (vx03::ids::threshold);
+    modeValue        = raw (vx03::ids::mode);
+    upThresholdValue = raw (vx03::ids::upThreshold);
+    upFloorValue     = raw (vx03::ids::upFloor);
+    upRangeValue     = raw (vx03::ids::upRange);
+    upRatioValue     = raw (vx03::ids::upRatio);
+    upFocusValue     = raw (vx03::ids::upFocus);
+    upReleaseValue   = raw (vx03::ids::upRelease);
+    upHpfValue       = raw (vx03::ids::upHpf);
+    upMixValue       = raw (vx03::ids::upMix);
+
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (vx03::ids::bypass));
+
+    // FONTS: the shared font set holder and the glyph warm-up launch belong here, after the
+    // undo history and before the "constructed" line.
+
+    trace->log ("processor: constructed");
+}
+
+VX03AudioProcessor::~VX03AudioProcessor()
+{
+    lastClosingStepMs = juce::Time::getMillisecondCounterHiRes();
+    if (trace != nullptr)
+        trace->log ("closing: processor destructor starts");
+
+    // FONTS: wait here (bounded) for a glyph warm-up that is still running.
+    logClosingStep ("font warm-up wait");
+
+    if (trace != nullptr)
+        trace->log ("closing: destructor body done (members go next; 'trace end' is the last line)");
+}
+
+void VX03AudioProcessor::logClosingStep (const juce::String& step)
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (trace != nullptr)
+        trace->log ("closing: " + step + " " + juce::String (now - lastClosingStepMs, 1) + " ms");
+    lastClosingStepMs = now;
+}
+
+//==============================================================================
+const juce::String VX03AudioProcessor::getName() const { return "Quor Compressor"; }
+
+void VX03AudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+}
+
+void VX03AudioProcessor::releaseResources() {}
+
+void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Output channels beyond the inputs carry nothing.
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+double VX03AudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VX03AudioProcessor::acceptsMidi() const { return false; }
+bool VX03AudioProcessor::producesMidi() const { return false; }
+juce::AudioProcessorParameter* VX03AudioProcessor::getBypassParameter() const { return bypassParameter; }
+
+juce::AudioProcessorEditor* VX03AudioProcessor::createEditor()
+{
+    trace->log ("editor: creating");
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    trace->log ("editor: created");
+    return editor;
+}
+
+bool VX03AudioProcessor::hasEditor() const { return true; }
+
+//==============================================================================
+int VX03AudioProcessor::getNumPrograms() { return 1; }
+int VX03AudioProcessor::getCurrentProgram() { return 0; }
+void VX03AudioProcessor::setCurrentProgram (int) {}
+const juce::String VX03AudioProcessor::getProgramName (int) { return "Default"; }
+void VX03AudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void VX03AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void VX03AudioProcessor::setStateInformation (const void*, int) {}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VX03AudioProcessor();
+}
