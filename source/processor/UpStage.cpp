@@ -170,6 +170,25 @@ void UpStage::setTargets (const UpParams& params, bool snap) noexcept
     }
 }
 
+void UpStage::settleSmoothedValues() noexcept
+{
+    // A float one-pole stalls short of a non-zero target once its step falls below half an ulp
+    // (about 1e-4 relative at 48 kHz, 3.5e-4 at 192 kHz), which would leave dry-through and the
+    // gains forever a hair off. The last 5e-4 (0.004 dB, or -66 dB of a crossfade) go in one step.
+    const auto settle = [] (float& value, float target)
+    {
+        if (std::abs (target - value) <= 5.0e-4f * std::abs (target))
+            value = target;
+    };
+    settle (inGain, inGainTarget);
+    settle (outGain, outGainTarget);
+    settle (mix, mixTarget);
+    settle (dryThrough, dryThroughTarget);
+    settle (warmWeight, warmTarget);
+    settle (neutralWeight, neutralTarget);
+    settle (biteWeight, biteTarget);
+}
+
 void UpStage::updateCallCoefficients (const UpParams& p) noexcept
 {
     if (p.focus != cachedFocus)
@@ -517,6 +536,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         neutralWeight = nw;
         biteWeight = bw;
     }
+
+    settleSmoothedValues();
 
     if (! hasFiniteState())
     {
