@@ -67,3 +67,41 @@ inline float dbToGain (float dB) noexcept
 }
 
 } // namespace vx03::fastmath
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+
+namespace vx03::fastmath
+{
+/** Four lanes of `log2`, the same operations in the same order. */
+inline __m128 log2 (__m128 x) noexcept
+{
+    const __m128i i = _mm_castps_si128 (x);
+    const __m128i exponent = _mm_srai_epi32 (_mm_sub_epi32 (i, _mm_set1_epi32 (0x3f3504f3)), 23);
+    const __m128 t = _mm_sub_ps (_mm_castsi128_ps (_mm_sub_epi32 (i, _mm_slli_epi32 (exponent, 23))), _mm_set1_ps (1.0f));
+
+    const __m128 t2 = _mm_mul_ps (t, t);
+    const __m128 p01 = _mm_sub_ps (_mm_set1_ps (1.4426964328793506f), _mm_mul_ps (_mm_set1_ps (0.7213640497180123f), t));
+    const __m128 p23 = _mm_sub_ps (_mm_set1_ps (0.48062906169110703f), _mm_mul_ps (_mm_set1_ps (0.3593501064342227f), t));
+    const __m128 p45 = _mm_sub_ps (_mm_set1_ps (0.2956346089217401f), _mm_mul_ps (_mm_set1_ps (0.2695124078035196f), t));
+    const __m128 p6 = _mm_set1_ps (0.17213275817076443f);
+    const __m128 p = _mm_add_ps (p01, _mm_mul_ps (t2, _mm_add_ps (p23, _mm_mul_ps (t2, _mm_add_ps (p45, _mm_mul_ps (t2, p6))))));
+    return _mm_add_ps (_mm_cvtepi32_ps (exponent), _mm_mul_ps (t, p));
+}
+
+/** Four lanes of `exp2`, the same operations in the same order. */
+inline __m128 exp2 (__m128 y) noexcept
+{
+    __m128i whole = _mm_cvttps_epi32 (y);
+    whole = _mm_add_epi32 (whole, _mm_castps_si128 (_mm_cmplt_ps (y, _mm_cvtepi32_ps (whole))));   // floor
+    const __m128 f = _mm_sub_ps (y, _mm_cvtepi32_ps (whole));
+
+    const __m128 f2 = _mm_mul_ps (f, f);
+    const __m128 p01 = _mm_add_ps (_mm_set1_ps (0.9999998960219685f), _mm_mul_ps (_mm_set1_ps (0.6931546159213408f), f));
+    const __m128 p23 = _mm_add_ps (_mm_set1_ps (0.24014078682932125f), _mm_mul_ps (_mm_set1_ps (0.0558632583941163f), f));
+    const __m128 p45 = _mm_add_ps (_mm_set1_ps (0.008946224939517038f), _mm_mul_ps (_mm_set1_ps (0.0018951086432811616f), f));
+    const __m128 p = _mm_add_ps (p01, _mm_mul_ps (f2, _mm_add_ps (p23, _mm_mul_ps (f2, p45))));
+    return _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (p), _mm_slli_epi32 (whole, 23)));
+}
+} // namespace vx03::fastmath
+#endif

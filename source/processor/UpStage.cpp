@@ -34,6 +34,20 @@ namespace
         return std::isfinite (value) ? std::clamp (value, lo, hi) : fallback;
     }
 
+    // A float one-pole stalls short of a non-zero target once its step falls below half an
+    // ulp (about 1e-4 relative at 48 kHz, 3.5e-4 at 192 kHz), which would leave dry-through and
+    // the gains forever a hair off. Within these tolerances a smoothed value takes its target:
+    // 0.004 dB for a gain, -66 dB of a crossfade for the 0..1 weights.
+    constexpr float weightTolerance = 5.0e-4f;
+    float gainTolerance (float target) noexcept { return 5.0e-4f * target; }
+
+    void glide (float& value, float target, float coeff, float tolerance) noexcept
+    {
+        value += (target - value) * coeff;
+        if (std::abs (target - value) <= tolerance)
+            value = target;
+    }
+
     float timeCoeff (double ms, double sampleRate) noexcept
     {
         return (float) std::exp (-1.0 / (ms * 0.001 * sampleRate));
@@ -170,25 +184,6 @@ void UpStage::setTargets (const UpParams& params, bool snap) noexcept
     }
 }
 
-void UpStage::settleSmoothedValues() noexcept
-{
-    // A float one-pole stalls short of a non-zero target once its step falls below half an ulp
-    // (about 1e-4 relative at 48 kHz, 3.5e-4 at 192 kHz), which would leave dry-through and the
-    // gains forever a hair off. The last 5e-4 (0.004 dB, or -66 dB of a crossfade) go in one step.
-    const auto settle = [] (float& value, float target)
-    {
-        if (std::abs (target - value) <= 5.0e-4f * std::abs (target))
-            value = target;
-    };
-    settle (inGain, inGainTarget);
-    settle (outGain, outGainTarget);
-    settle (mix, mixTarget);
-    settle (dryThrough, dryThroughTarget);
-    settle (warmWeight, warmTarget);
-    settle (neutralWeight, neutralTarget);
-    settle (biteWeight, biteTarget);
-}
-
 void UpStage::updateCallCoefficients (const UpParams& p) noexcept
 {
     if (p.focus != cachedFocus)
@@ -259,25 +254,41 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
 
 void UpStage::processChunk (float* left, float* right, int n, const CallValues& cv, float& peakLift) noexcept
 {
-    alignas (16) float gainIn[chunkSize], delayedL[chunkSize], delayedR[chunkSize];
-    alignas (16) float detector[chunkSize], envelope[chunkSize], slow[chunkSize], levelDb[chunkSize];
-    alignas (16) float lift[chunkSize], liftSignal[2 * chunkSize], voiced[4 * chunkSize];
+    alignas (16) float gainIn[chunkSize], detector[chunkSize], slow[chunkSize], levelDb[chunkSize];
+    alignas (16) float voiced[4 * chunkSize], liftSignal[2 * chunkSize];
+
+    // Read four at a time, so the lanes past n must hold something defined.
+    alignas (16) float envelope[chunkSize], delayedL[chunkSize], delayedR[chunkSize], lift[chunkSize];
+    for (int i = n & ~3; i < std::min ((n + 3) & ~3, (int) chunkSize); ++i)
+        envelope[i] = delayedL[i] = delayedR[i] = lift[i] = 0.0f;
 
     const float sc = smoothingCoeff;
+
+    // The input gain for each sample: constant once it has settled on its target.
+    if (inGain == inGainTarget)
+    {
+        std::fill (gainIn, gainIn + n, inGain);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            glide (inGain, inGainTarget, sc, gainTolerance (inGainTarget));
+            gainIn[i] = inGain;
+        }
+    }
 
     // Pass 1: input gain, look-ahead, detector and the two envelopes.
     {
         float* lineL = delayLines[0].data();
         float* lineR = delayLines[1].data();
         int w = writeIndex;
-        float ig = inGain, pe = peakEnvelope, hp = heldPeak, se = slowEnvelope;
+        float pe = peakEnvelope, hp = heldPeak, se = slowEnvelope;
         int hc = holdCounter;
 
         for (int i = 0; i < n; ++i)
         {
-            ig += (inGainTarget - ig) * sc;
-            gainIn[i] = ig;
-
+            const float ig = gainIn[i];
             const float xl = clampInput (left[i]);
             const float xr = right != nullptr ? clampInput (right[i]) : xl;
             float hl = ig * xl, hr = ig * xr;
@@ -320,17 +331,28 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         }
 
         writeIndex = w;
-        inGain = ig;
         peakEnvelope = pe;
         heldPeak = hp;
         slowEnvelope = se;
         holdCounter = hc;
     }
 
+#if VX03_UPSTAGE_SSE
+    for (int i = 0; i < n; i += 4)
+    {
+        // The lanes past n read envelope values left over from earlier chunks (or zeros) and
+        // are never used.
+        const __m128 e = _mm_load_ps (envelope + i);
+        const __m128 dB = _mm_mul_ps (_mm_set1_ps (6.0205999132796239f), fastmath::log2 (_mm_max_ps (e, _mm_set1_ps (1.0e-30f))));
+        const __m128 audible = _mm_cmpgt_ps (e, _mm_set1_ps (1.0e-6f));
+        _mm_store_ps (levelDb + i, _mm_or_ps (_mm_and_ps (audible, dB), _mm_andnot_ps (audible, _mm_set1_ps (-120.0f))));
+    }
+#else
     for (int i = 0; i < n; ++i)
         levelDb[i] = envelope[i] > 1.0e-6f ? fastmath::gainToDb (envelope[i]) : -120.0f;
+#endif
 
-    // Pass 2: transient weight, gate, gain computer, ballistics, crest factor, histogram.
+    // Pass 2: transient weight, gate, gain computer, ballistics, crest factor and histogram.
     {
         const float invFs = (float) (1.0 / sampleRate);
         const float openAbove = cv.lowerEdge + 2.0f, closeBelow = cv.lowerEdge - 2.0f;
@@ -385,22 +407,25 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
             const float A = target * (1.0f - (1.0f - w) * 0.9f * cv.atk) * (1.0f - w * cv.sus);
 
-            if (L > A)
+            // Both directions are computed and one is picked: the lift crosses its target
+            // often, and a branch on it would be mispredicted as often.
+            const float falling = A + (L - A) * (fallSlowCoeff + w * (fallFastCoeff - fallSlowCoeff));
+            float rising;
+            if (cv.autoRelease && cv.atk == 0.0f)
             {
-                const float c = fallSlowCoeff + w * (fallFastCoeff - fallSlowCoeff);
-                L = A + (L - A) * c;
+                rising = std::min (L + rate * invFs, A);   // the quick path carries no weight
             }
             else if (cv.autoRelease)
             {
                 const float slew = std::min (L + rate * invFs, A);
                 const float quick = A + (L - A) * snapCoeff;
-                L = slew + (std::max (slew, quick) - slew) * w * cv.atk;
+                rising = slew + (std::max (slew, quick) - slew) * w * cv.atk;
             }
             else
             {
-                const float c = releaseCoeff + (snapCoeff - releaseCoeff) * w * cv.atk;
-                L = A + (L - A) * c;
+                rising = A + (L - A) * (releaseCoeff + (snapCoeff - releaseCoeff) * w * cv.atk);
             }
+            L = L > A ? falling : rising;
             if (L < 1.0e-5f)
                 L = 0.0f;
 
@@ -416,6 +441,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                 const float x = std::clamp ((crestDb - 6.0f) / 12.0f, 0.0f, 1.0f);
                 rate += 0.02f * (20.0f + 100.0f * x - rate);
             }
+            ++sampleCounter;
 
             // The histogram takes the exact level: it lands on whole-dB bin edges.
             if ((++histogramCounter & 31u) == 0)
@@ -424,8 +450,6 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                 if (exactDb > -95.0f)
                     ++histogram[std::min (std::max ((int) (exactDb + 96.0f), 0), numHistogramBins - 1)];
             }
-
-            ++sampleCounter;
         }
 
         transientScore = ts;
@@ -436,13 +460,26 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         gateOpen = open;
     }
 
+    // No lift adds exactly nothing, so unlifted audio passes bit for bit.
+#if VX03_UPSTAGE_SSE
+    for (int i = 0; i < n; i += 4)
+    {
+        const __m128 L = _mm_load_ps (lift + i);
+        const __m128 gain = fastmath::exp2 (_mm_mul_ps (L, _mm_set1_ps (0.16609640474436813f)));
+        const __m128 g = _mm_and_ps (_mm_cmpgt_ps (L, _mm_setzero_ps()), _mm_sub_ps (gain, _mm_set1_ps (1.0f)));
+        const __m128 dl = _mm_load_ps (delayedL + i), dr = _mm_load_ps (delayedR + i);
+        const __m128 el = _mm_mul_ps (g, dl), er = _mm_mul_ps (g, dr);
+        _mm_store_ps (liftSignal + 2 * i, _mm_unpacklo_ps (el, er));
+        _mm_store_ps (liftSignal + 2 * i + 4, _mm_unpackhi_ps (el, er));
+    }
+#else
     for (int i = 0; i < n; ++i)
     {
-        // No lift adds exactly nothing, so unlifted audio passes bit for bit.
         const float g = lift[i] > 0.0f ? fastmath::dbToGain (lift[i]) - 1.0f : 0.0f;
         liftSignal[2 * i] = g * delayedL[i];
         liftSignal[2 * i + 1] = g * delayedR[i];
     }
+#endif
 
     // Pass 3: the voicing filters. Lanes: warm low-pass L, R and Bite high-pass L, R, then warm
     // shelf L, R and Bite peak L, R. All four run whatever the weights so that a change of
@@ -500,44 +537,47 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 #endif
 
     // Pass 4: mix, output gain and dry-through.
-    {
-        float og = outGain, mx = mix, dt = dryThrough, ww = warmWeight, nw = neutralWeight, bw = biteWeight;
-        const bool linked = gainLink > 0.5f;
+    const bool linked = gainLink > 0.5f;
+    const bool settled = inGain == inGainTarget && outGain == outGainTarget && mix == mixTarget
+                      && dryThrough == dryThroughTarget && warmWeight == warmTarget
+                      && neutralWeight == neutralTarget && biteWeight == biteTarget;
 
+    const auto mixSample = [&] (int i, float og, float mx, float dt, float ww, float nw, float bw, float inverseIn)
+    {
+        const float k = linked ? og * inverseIn : og;
+        const float* v = voiced + 4 * i;
+
+        const float yL = k * (delayedL[i] + mx * (nw * liftSignal[2 * i] + ww * v[0] + bw * v[2]));
+        left[i] = yL + (delayedL[i] * inverseIn - yL) * dt;
+
+        if (right != nullptr)
+        {
+            const float yR = k * (delayedR[i] + mx * (nw * liftSignal[2 * i + 1] + ww * v[1] + bw * v[3]));
+            right[i] = yR + (delayedR[i] * inverseIn - yR) * dt;
+        }
+    };
+
+    if (settled)
+    {
+        const float inverseIn = 1.0f / std::max (inGain, minGainDivisor);
+        for (int i = 0; i < n; ++i)
+            mixSample (i, outGain, mix, dryThrough, warmWeight, neutralWeight, biteWeight, inverseIn);
+    }
+    else
+    {
+        const float outTolerance = gainTolerance (outGainTarget);
         for (int i = 0; i < n; ++i)
         {
-            og += (outGainTarget - og) * sc;
-            mx += (mixTarget - mx) * sc;
-            dt += (dryThroughTarget - dt) * sc;
-            ww += (warmTarget - ww) * sc;
-            nw += (neutralTarget - nw) * sc;
-            bw += (biteTarget - bw) * sc;
-
-            const float inverseIn = 1.0f / std::max (gainIn[i], minGainDivisor);
-            const float k = linked ? og * inverseIn : og;
-            const float* v = voiced + 4 * i;
-
-            const float wetL = nw * liftSignal[2 * i] + ww * v[0] + bw * v[2];
-            const float yL = k * (delayedL[i] + mx * wetL);
-            left[i] = yL + (delayedL[i] * inverseIn - yL) * dt;
-
-            if (right != nullptr)
-            {
-                const float wetR = nw * liftSignal[2 * i + 1] + ww * v[1] + bw * v[3];
-                const float yR = k * (delayedR[i] + mx * wetR);
-                right[i] = yR + (delayedR[i] * inverseIn - yR) * dt;
-            }
+            glide (outGain, outGainTarget, sc, outTolerance);
+            glide (mix, mixTarget, sc, weightTolerance);
+            glide (dryThrough, dryThroughTarget, sc, weightTolerance);
+            glide (warmWeight, warmTarget, sc, weightTolerance);
+            glide (neutralWeight, neutralTarget, sc, weightTolerance);
+            glide (biteWeight, biteTarget, sc, weightTolerance);
+            mixSample (i, outGain, mix, dryThrough, warmWeight, neutralWeight, biteWeight,
+                       1.0f / std::max (gainIn[i], minGainDivisor));
         }
-
-        outGain = og;
-        mix = mx;
-        dryThrough = dt;
-        warmWeight = ww;
-        neutralWeight = nw;
-        biteWeight = bw;
     }
-
-    settleSmoothedValues();
 
     if (! hasFiniteState())
     {

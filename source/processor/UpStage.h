@@ -77,7 +77,6 @@ private:
     void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
     void updateCallCoefficients (const UpParams&) noexcept;
     void resetSignalState() noexcept;
-    void settleSmoothedValues() noexcept;
     bool hasFiniteState() const noexcept;
 
     double sampleRate = 48000.0;
