@@ -257,10 +257,10 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     alignas (16) float gainIn[chunkSize], detector[chunkSize], slow[chunkSize], levelDb[chunkSize];
     alignas (16) float voiced[4 * chunkSize], liftSignal[2 * chunkSize];
 
-    // Read four at a time, so the lanes past n must hold something defined.
-    alignas (16) float envelope[chunkSize], delayedL[chunkSize], delayedR[chunkSize], lift[chunkSize];
+    // Read four samples at a time, so the lanes past n must hold something defined.
+    alignas (16) float envelope[chunkSize], lift[chunkSize], delayed[2 * chunkSize];   // delayed: L, R pairs
     for (int i = n & ~3; i < std::min ((n + 3) & ~3, (int) chunkSize); ++i)
-        envelope[i] = delayedL[i] = delayedR[i] = lift[i] = 0.0f;
+        envelope[i] = lift[i] = delayed[2 * i] = delayed[2 * i + 1] = 0.0f;
 
     const float sc = smoothingCoeff;
 
@@ -286,27 +286,49 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         float pe = peakEnvelope, hp = heldPeak, se = slowEnvelope;
         int hc = holdCounter;
 
+#if VX03_UPSTAGE_SSE
+        const __m128 db0 = _mm_set1_ps (detectorFilter.b0), db1 = _mm_set1_ps (detectorFilter.b1),
+                     db2 = _mm_set1_ps (detectorFilter.b2), da1 = _mm_set1_ps (detectorFilter.a1),
+                     da2 = _mm_set1_ps (detectorFilter.a2);
+        __m128 ds1 = _mm_setr_ps (detectorFilter.s1[0], detectorFilter.s1[1], 0.0f, 0.0f);
+        __m128 ds2 = _mm_setr_ps (detectorFilter.s2[0], detectorFilter.s2[1], 0.0f, 0.0f);
+        const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+#endif
+
         for (int i = 0; i < n; ++i)
         {
             const float ig = gainIn[i];
             const float xl = clampInput (left[i]);
             const float xr = right != nullptr ? clampInput (right[i]) : xl;
-            float hl = ig * xl, hr = ig * xr;
+            const float gl = ig * xl, gr = ig * xr;
 
-            lineL[w] = hl;
-            lineR[w] = hr;
+            lineL[w] = gl;
+            lineR[w] = gr;
             int r = w - latencySamples;
             if (r < 0)
                 r += delayLength;
-            delayedL[i] = lineL[r];
-            delayedR[i] = lineR[r];
+            delayed[2 * i] = lineL[r];
+            delayed[2 * i + 1] = lineR[r];
             if (++w == delayLength)
                 w = 0;
 
+#if VX03_UPSTAGE_SSE
+            __m128 h = _mm_unpacklo_ps (_mm_set_ss (gl), _mm_set_ss (gr));
+            if (cv.runDetector)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (db0, h), ds1);
+                ds1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (db1, h), _mm_mul_ps (da1, y)), ds2);
+                ds2 = _mm_sub_ps (_mm_mul_ps (db2, h), _mm_mul_ps (da2, y));
+                h = y;
+            }
+            h = _mm_and_ps (h, absMask);
+            const float v = _mm_cvtss_f32 (_mm_max_ss (_mm_shuffle_ps (h, h, 1), h));
+#else
+            float hl = gl, hr = gr;
             if (cv.runDetector)
                 detectorFilter.processPair (hl, hr);
-
             const float v = std::max (std::abs (hl), std::abs (hr));
+#endif
             detector[i] = v;
 
             if (v >= hp)
@@ -330,6 +352,16 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             slow[i] = se;
         }
 
+#if VX03_UPSTAGE_SSE
+        alignas (16) float st[4];
+        _mm_store_ps (st, ds1);
+        detectorFilter.s1[0] = st[0];
+        detectorFilter.s1[1] = st[1];
+        _mm_store_ps (st, ds2);
+        detectorFilter.s2[0] = st[0];
+        detectorFilter.s2[1] = st[1];
+#endif
+
         writeIndex = w;
         peakEnvelope = pe;
         heldPeak = hp;
@@ -340,8 +372,6 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 #if VX03_UPSTAGE_SSE
     for (int i = 0; i < n; i += 4)
     {
-        // The lanes past n read envelope values left over from earlier chunks (or zeros) and
-        // are never used.
         const __m128 e = _mm_load_ps (envelope + i);
         const __m128 dB = _mm_mul_ps (_mm_set1_ps (6.0205999132796239f), fastmath::log2 (_mm_max_ps (e, _mm_set1_ps (1.0e-30f))));
         const __m128 audible = _mm_cmpgt_ps (e, _mm_set1_ps (1.0e-6f));
@@ -357,6 +387,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const float invFs = (float) (1.0 / sampleRate);
         const float openAbove = cv.lowerEdge + 2.0f, closeBelow = cv.lowerEdge - 2.0f;
         const float rangeKneeLow = cv.rangeDb - 1.5f, rangeKneeHigh = cv.rangeDb + 1.5f;
+        const float atkWeight = 0.9f * cv.atk;
         float ts = transientScore, L = liftDb, cp = crestPeak, cm = crestMeanSquare, rate = autoRate;
         bool open = gateOpen;
 
@@ -369,7 +400,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             float s = 0.0f;
             if (pe > 1.0e-5f)
             {
-                const float slowRef = std::max (slow[i], 1.0e-6f);
+                const float slowRef = slow[i] > 1.0e-6f ? slow[i] : 1.0e-6f;
                 if (pe > slowRef * 1.2589254f)   // otherwise less than 2 dB above: s is 0
                     s = std::clamp ((level - fastmath::gainToDb (slowRef) - 2.0f) / 6.0f, 0.0f, 1.0f);
             }
@@ -405,7 +436,9 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                 target = staticLift * f * f * (3.0f - 2.0f * f);
             }
 
-            const float A = target * (1.0f - (1.0f - w) * 0.9f * cv.atk) * (1.0f - w * cv.sus);
+            // One of attack and sustain is always 0, and its factor exactly 1.
+            const float A = cv.atk > 0.0f ? target * (1.0f - (1.0f - w) * atkWeight)
+                                          : target * (1.0f - w * cv.sus);
 
             // Both directions are computed and one is picked: the lift crosses its target
             // often, and a branch on it would be mispredicted as often.
@@ -426,11 +459,10 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                 rising = A + (L - A) * (releaseCoeff + (snapCoeff - releaseCoeff) * w * cv.atk);
             }
             L = L > A ? falling : rising;
-            if (L < 1.0e-5f)
-                L = 0.0f;
+            L = L < 1.0e-5f ? 0.0f : L;
 
             lift[i] = L;
-            peakLift = std::max (peakLift, L);
+            peakLift = peakLift > L ? peakLift : L;
 
             cp = v > cp ? v : v + (cp - v) * crestPeakCoeff;
             cm = (1.0f - crestMeanCoeff) * v * v + crestMeanCoeff * cm;
@@ -460,30 +492,36 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         gateOpen = open;
     }
 
-    // No lift adds exactly nothing, so unlifted audio passes bit for bit.
+    // The lift signal (gain - 1) times the delayed input. No lift adds exactly nothing, so
+    // unlifted audio passes bit for bit.
 #if VX03_UPSTAGE_SSE
     for (int i = 0; i < n; i += 4)
     {
         const __m128 L = _mm_load_ps (lift + i);
         const __m128 gain = fastmath::exp2 (_mm_mul_ps (L, _mm_set1_ps (0.16609640474436813f)));
         const __m128 g = _mm_and_ps (_mm_cmpgt_ps (L, _mm_setzero_ps()), _mm_sub_ps (gain, _mm_set1_ps (1.0f)));
-        const __m128 dl = _mm_load_ps (delayedL + i), dr = _mm_load_ps (delayedR + i);
-        const __m128 el = _mm_mul_ps (g, dl), er = _mm_mul_ps (g, dr);
-        _mm_store_ps (liftSignal + 2 * i, _mm_unpacklo_ps (el, er));
-        _mm_store_ps (liftSignal + 2 * i + 4, _mm_unpackhi_ps (el, er));
+        _mm_store_ps (liftSignal + 2 * i, _mm_mul_ps (_mm_unpacklo_ps (g, g), _mm_load_ps (delayed + 2 * i)));
+        _mm_store_ps (liftSignal + 2 * i + 4, _mm_mul_ps (_mm_unpackhi_ps (g, g), _mm_load_ps (delayed + 2 * i + 4)));
     }
 #else
     for (int i = 0; i < n; ++i)
     {
         const float g = lift[i] > 0.0f ? fastmath::dbToGain (lift[i]) - 1.0f : 0.0f;
-        liftSignal[2 * i] = g * delayedL[i];
-        liftSignal[2 * i + 1] = g * delayedR[i];
+        liftSignal[2 * i] = g * delayed[2 * i];
+        liftSignal[2 * i + 1] = g * delayed[2 * i + 1];
     }
 #endif
 
-    // Pass 3: the voicing filters. Lanes: warm low-pass L, R and Bite high-pass L, R, then warm
-    // shelf L, R and Bite peak L, R. All four run whatever the weights so that a change of
-    // character crossfades without a click.
+    // Pass 3: the voicing filters, then mix, output gain and dry-through. Filter lanes: warm
+    // low-pass L, R and Bite high-pass L, R, then warm shelf L, R and Bite peak L, R. All four
+    // run whatever the weights so that a change of character crossfades without a click.
+    // Per channel: wet = (warm weight * warm + bite weight * bite) + neutral weight * lift signal;
+    // y = k (delayed + mix * wet); out = y + (delayed / input gain - y) * dry-through.
+    const bool linked = gainLink > 0.5f;
+    const bool settled = inGain == inGainTarget && outGain == outGainTarget && mix == mixTarget
+                      && dryThrough == dryThroughTarget && warmWeight == warmTarget
+                      && neutralWeight == neutralTarget && biteWeight == biteTarget;
+
 #if VX03_UPSTAGE_SSE
     {
         const auto pairOf = [] (float a, float b) { return _mm_setr_ps (a, a, b, b); };
@@ -498,10 +536,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         __m128 s1B = _mm_setr_ps (warmShelf.s1[0], warmShelf.s1[1], bitePeak.s1[0], bitePeak.s1[1]);
         __m128 s2B = _mm_setr_ps (warmShelf.s2[0], warmShelf.s2[1], bitePeak.s2[0], bitePeak.s2[1]);
 
-        for (int i = 0; i < n; ++i)
+        const auto voice = [&] (__m128 x)
         {
-            const __m128 x = _mm_castpd_ps (_mm_load1_pd (reinterpret_cast<const double*> (liftSignal + 2 * i)));
-
             const __m128 yA = _mm_add_ps (_mm_mul_ps (b0A, x), s1A);
             s1A = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1A, x), _mm_mul_ps (a1A, yA)), s2A);
             s2A = _mm_sub_ps (_mm_mul_ps (b2A, x), _mm_mul_ps (a2A, yA));
@@ -509,8 +545,40 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             const __m128 yB = _mm_add_ps (_mm_mul_ps (b0B, yA), s1B);
             s1B = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1B, yA), _mm_mul_ps (a1B, yB)), s2B);
             s2B = _mm_sub_ps (_mm_mul_ps (b2B, yA), _mm_mul_ps (a2B, yB));
+            return yB;
+        };
+        const auto liftPair = [&] (int i)   // lift signal L, R, L, R
+        {
+            return _mm_castpd_ps (_mm_load1_pd (reinterpret_cast<const double*> (liftSignal + 2 * i)));
+        };
 
-            _mm_store_ps (voiced + 4 * i, yB);
+        if (settled)
+        {
+            const float inverseIn = 1.0f / std::max (inGain, minGainDivisor);
+            const __m128 weights = pairOf (warmWeight, biteWeight);
+            const __m128 neutral = _mm_set1_ps (neutralWeight), mixAmount = _mm_set1_ps (mix);
+            const __m128 k = _mm_set1_ps (linked ? outGain * inverseIn : outGain);
+            const __m128 inverse = _mm_set1_ps (inverseIn), dry = _mm_set1_ps (dryThrough);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128 x = liftPair (i);
+                const __m128 weighted = _mm_mul_ps (voice (x), weights);
+                const __m128 wet = _mm_add_ps (_mm_add_ps (weighted, _mm_movehl_ps (weighted, weighted)),
+                                               _mm_mul_ps (neutral, x));
+                const __m128 d = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayed + 2 * i)));
+                const __m128 y = _mm_mul_ps (k, _mm_add_ps (d, _mm_mul_ps (mixAmount, wet)));
+                const __m128 out = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (d, inverse), y), dry));
+
+                left[i] = _mm_cvtss_f32 (out);
+                if (right != nullptr)
+                    right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                _mm_store_ps (voiced + 4 * i, voice (liftPair (i)));
         }
 
         alignas (16) float st[4];
@@ -536,35 +604,9 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     }
 #endif
 
-    // Pass 4: mix, output gain and dry-through.
-    const bool linked = gainLink > 0.5f;
-    const bool settled = inGain == inGainTarget && outGain == outGainTarget && mix == mixTarget
-                      && dryThrough == dryThroughTarget && warmWeight == warmTarget
-                      && neutralWeight == neutralTarget && biteWeight == biteTarget;
-
-    const auto mixSample = [&] (int i, float og, float mx, float dt, float ww, float nw, float bw, float inverseIn)
+    if (! (VX03_UPSTAGE_SSE && settled))
     {
-        const float k = linked ? og * inverseIn : og;
-        const float* v = voiced + 4 * i;
-
-        const float yL = k * (delayedL[i] + mx * (nw * liftSignal[2 * i] + ww * v[0] + bw * v[2]));
-        left[i] = yL + (delayedL[i] * inverseIn - yL) * dt;
-
-        if (right != nullptr)
-        {
-            const float yR = k * (delayedR[i] + mx * (nw * liftSignal[2 * i + 1] + ww * v[1] + bw * v[3]));
-            right[i] = yR + (delayedR[i] * inverseIn - yR) * dt;
-        }
-    };
-
-    if (settled)
-    {
-        const float inverseIn = 1.0f / std::max (inGain, minGainDivisor);
-        for (int i = 0; i < n; ++i)
-            mixSample (i, outGain, mix, dryThrough, warmWeight, neutralWeight, biteWeight, inverseIn);
-    }
-    else
-    {
+        // While any value glides: the same arithmetic, sample by sample.
         const float outTolerance = gainTolerance (outGainTarget);
         for (int i = 0; i < n; ++i)
         {
@@ -574,8 +616,19 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             glide (warmWeight, warmTarget, sc, weightTolerance);
             glide (neutralWeight, neutralTarget, sc, weightTolerance);
             glide (biteWeight, biteTarget, sc, weightTolerance);
-            mixSample (i, outGain, mix, dryThrough, warmWeight, neutralWeight, biteWeight,
-                       1.0f / std::max (gainIn[i], minGainDivisor));
+
+            const float inverseIn = 1.0f / std::max (gainIn[i], minGainDivisor);
+            const float k = linked ? outGain * inverseIn : outGain;
+            const float* v = voiced + 4 * i;
+            float* out[2] = { left + i, right != nullptr ? right + i : nullptr };
+
+            for (int ch = 0; ch < 2 && out[ch] != nullptr; ++ch)
+            {
+                const float wet = (warmWeight * v[ch] + biteWeight * v[2 + ch]) + neutralWeight * liftSignal[2 * i + ch];
+                const float d = delayed[2 * i + ch];
+                const float y = k * (d + mix * wet);
+                *out[ch] = y + (d * inverseIn - y) * dryThrough;
+            }
         }
     }
 
