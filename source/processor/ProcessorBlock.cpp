@@ -6,6 +6,13 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define VX03_BLOCK_SSE 1
+#else
+ #define VX03_BLOCK_SSE 0
+#endif
+
 namespace
 {
 constexpr int gridSize = 64;           // samples; pieces end on multiples of it
@@ -45,27 +52,72 @@ bool isNonFinite (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
+void zeroNonFinite (float* data, int numSamples) noexcept
+{
+    int i = 0;
+#if VX03_BLOCK_SSE
+    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (data + i);
+        const __m128i bad = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponent), exponent);
+        _mm_storeu_ps (data + i, _mm_andnot_ps (_mm_castsi128_ps (bad), x));
+    }
+#endif
+    for (; i < numSamples; ++i)
+        if (isNonFinite (data[i]))
+            data[i] = 0.0f;
+}
+
 struct LevelSums
 {
     double sumSquares[2] {};
     float peak = 0.0f;
 };
 
+// The sum of squares of gain * x in double, and the largest |gain * x|.
+void measureChannel (const float* data, int numSamples, float gain, double& sum, float& peak) noexcept
+{
+    int i = 0;
+    double total = 0.0;
+    float largest = 0.0f;
+#if VX03_BLOCK_SSE
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
+    __m128 peaks = _mm_setzero_ps();
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 x = _mm_mul_ps (g, _mm_loadu_ps (data + i));
+        peaks = _mm_max_ps (peaks, _mm_and_ps (x, absMask));
+        const __m128d lo = _mm_cvtps_pd (x), hi = _mm_cvtps_pd (_mm_movehl_ps (x, x));
+        sumLo = _mm_add_pd (sumLo, _mm_mul_pd (lo, lo));
+        sumHi = _mm_add_pd (sumHi, _mm_mul_pd (hi, hi));
+    }
+    alignas (16) double sums[2];
+    _mm_store_pd (sums, _mm_add_pd (sumLo, sumHi));
+    total = sums[0] + sums[1];
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    largest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+    for (; i < numSamples; ++i)
+    {
+        const float x = gain * data[i];
+        total += (double) x * (double) x;
+        largest = std::max (largest, std::abs (x));
+    }
+    sum = total;
+    peak = largest;
+}
+
 LevelSums measure (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, float gain) noexcept
 {
     LevelSums sums;
     for (int ch = 0; ch < channels; ++ch)
     {
-        const float* data = buffer.getReadPointer (ch);
-        double sum = 0.0;
         float peak = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x = gain * data[i];
-            sum += (double) x * (double) x;
-            peak = std::max (peak, std::abs (x));
-        }
-        sums.sumSquares[ch] = sum;
+        measureChannel (buffer.getReadPointer (ch), numSamples, gain, sums.sumSquares[ch], peak);
         sums.peak = std::max (sums.peak, peak);
     }
     if (channels == 1)
@@ -225,12 +277,7 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         return;
 
     for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            if (isNonFinite (data[i]))
-                data[i] = 0.0f;
-    }
+        zeroNonFinite (buffer.getWritePointer (ch), numSamples);
 
     if (upStagePrepared != 1)
     {

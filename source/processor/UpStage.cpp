@@ -252,6 +252,124 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
     stats.peakLiftDb = peakLift;
 }
 
+template <bool attackFocus, bool autoRelease>
+void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const float* envelope, const float* slow,
+                        const float* detector, float* lift, float& peakLift) noexcept
+{
+    // With attack focus off (atk 0) its terms are exactly 0 or 1 and drop out; otherwise sus is 0.
+    {
+        const float invFs = (float) (1.0 / sampleRate);
+        const float openAbove = cv.lowerEdge + 2.0f, closeBelow = cv.lowerEdge - 2.0f;
+        const float rangeKneeLow = cv.rangeDb - 1.5f, rangeKneeHigh = cv.rangeDb + 1.5f;
+        const float atkWeight = 0.9f * cv.atk;
+        const float fallSpread = fallFastCoeff - fallSlowCoeff, releaseSpread = snapCoeff - releaseCoeff;
+        float ts = transientScore, L = liftDb, cp = crestPeak, cm = crestMeanSquare, rate = autoRate;
+        bool open = gateOpen;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float level = levelDb[i];
+            const float pe = envelope[i];
+            const float v = detector[i];
+
+            float s = 0.0f;
+            if (pe > 1.0e-5f)
+            {
+                const float slowRef = slow[i] > 1.0e-6f ? slow[i] : 1.0e-6f;
+                if (pe > slowRef * 1.2589254f)   // otherwise less than 2 dB above: s is 0
+                    s = std::clamp ((level - fastmath::gainToDb (slowRef) - 2.0f) / 6.0f, 0.0f, 1.0f);
+            }
+
+            ts = std::max (ts * scoreDecayCoeff, s);
+            const float w = ts;
+
+            if (level > openAbove)
+                open = true;
+            else if (level < closeBelow)
+                open = false;
+
+            float target = 0.0f;
+            if (open)
+            {
+                const float u = cv.thresholdDb - level;
+                float staticLift = 0.0f;
+                if (u >= 3.0f)
+                    staticLift = cv.slope * u;
+                else if (u > -3.0f)
+                    staticLift = cv.slope * (u + 3.0f) * (u + 3.0f) / 12.0f;
+
+                if (staticLift > rangeKneeHigh)
+                    staticLift = cv.rangeDb;
+                else if (staticLift > rangeKneeLow)
+                {
+                    const float over = staticLift - rangeKneeLow;
+                    staticLift = staticLift - over * over / 6.0f;
+                }
+                staticLift = std::max (std::min (staticLift, cv.rangeDb), 0.0f);
+
+                const float f = std::clamp ((level - cv.lowerEdge) / 8.0f, 0.0f, 1.0f);
+                target = staticLift * f * f * (3.0f - 2.0f * f);
+            }
+
+            const float A = attackFocus ? target * (1.0f - (1.0f - w) * atkWeight)
+                                        : target * (1.0f - w * cv.sus);
+
+            // Both directions are computed and one is picked: the lift crosses its target
+            // often, and a branch on it would be mispredicted as often.
+            const float falling = A + (L - A) * (fallSlowCoeff + w * fallSpread);
+            float rising;
+            if (autoRelease)
+            {
+                const float slew = std::min (L + rate * invFs, A);
+                if (attackFocus)
+                {
+                    const float quick = A + (L - A) * snapCoeff;
+                    rising = slew + (std::max (slew, quick) - slew) * w * cv.atk;
+                }
+                else
+                {
+                    rising = slew;
+                }
+            }
+            else
+            {
+                rising = A + (L - A) * (attackFocus ? releaseCoeff + releaseSpread * w * cv.atk : releaseCoeff);
+            }
+            L = L > A ? falling : rising;
+            L = L < 1.0e-5f ? 0.0f : L;
+
+            lift[i] = L;
+            peakLift = peakLift > L ? peakLift : L;
+
+            cp = v > cp ? v : v + (cp - v) * crestPeakCoeff;
+            cm = (1.0f - crestMeanCoeff) * v * v + crestMeanCoeff * cm;
+            if ((sampleCounter & 15u) == 0)
+            {
+                const float rms = std::sqrt (cm);
+                const float crestDb = rms > 1.0e-5f ? 20.0f * std::log10 (std::max (cp / rms, 1.0e-6f)) : 12.0f;
+                const float x = std::clamp ((crestDb - 6.0f) / 12.0f, 0.0f, 1.0f);
+                rate += 0.02f * (20.0f + 100.0f * x - rate);
+            }
+            ++sampleCounter;
+
+            // The histogram takes the exact level: it lands on whole-dB bin edges.
+            if ((++histogramCounter & 31u) == 0)
+            {
+                const float exactDb = pe > 1.0e-6f ? 20.0f * std::log10 (pe) : -120.0f;
+                if (exactDb > -95.0f)
+                    ++histogram[std::min (std::max ((int) (exactDb + 96.0f), 0), numHistogramBins - 1)];
+            }
+        }
+
+        transientScore = ts;
+        liftDb = L;
+        crestPeak = cp;
+        crestMeanSquare = cm;
+        autoRate = rate;
+        gateOpen = open;
+    }
+}
+
 void UpStage::processChunk (float* left, float* right, int n, const CallValues& cv, float& peakLift) noexcept
 {
     alignas (16) float gainIn[chunkSize], detector[chunkSize], slow[chunkSize], levelDb[chunkSize];
@@ -383,114 +501,12 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 #endif
 
     // Pass 2: transient weight, gate, gain computer, ballistics, crest factor and histogram.
-    {
-        const float invFs = (float) (1.0 / sampleRate);
-        const float openAbove = cv.lowerEdge + 2.0f, closeBelow = cv.lowerEdge - 2.0f;
-        const float rangeKneeLow = cv.rangeDb - 1.5f, rangeKneeHigh = cv.rangeDb + 1.5f;
-        const float atkWeight = 0.9f * cv.atk;
-        float ts = transientScore, L = liftDb, cp = crestPeak, cm = crestMeanSquare, rate = autoRate;
-        bool open = gateOpen;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float level = levelDb[i];
-            const float pe = envelope[i];
-            const float v = detector[i];
-
-            float s = 0.0f;
-            if (pe > 1.0e-5f)
-            {
-                const float slowRef = slow[i] > 1.0e-6f ? slow[i] : 1.0e-6f;
-                if (pe > slowRef * 1.2589254f)   // otherwise less than 2 dB above: s is 0
-                    s = std::clamp ((level - fastmath::gainToDb (slowRef) - 2.0f) / 6.0f, 0.0f, 1.0f);
-            }
-
-            ts = std::max (ts * scoreDecayCoeff, s);
-            const float w = ts;
-
-            if (level > openAbove)
-                open = true;
-            else if (level < closeBelow)
-                open = false;
-
-            float target = 0.0f;
-            if (open)
-            {
-                const float u = cv.thresholdDb - level;
-                float staticLift = 0.0f;
-                if (u >= 3.0f)
-                    staticLift = cv.slope * u;
-                else if (u > -3.0f)
-                    staticLift = cv.slope * (u + 3.0f) * (u + 3.0f) / 12.0f;
-
-                if (staticLift > rangeKneeHigh)
-                    staticLift = cv.rangeDb;
-                else if (staticLift > rangeKneeLow)
-                {
-                    const float over = staticLift - rangeKneeLow;
-                    staticLift = staticLift - over * over / 6.0f;
-                }
-                staticLift = std::max (std::min (staticLift, cv.rangeDb), 0.0f);
-
-                const float f = std::clamp ((level - cv.lowerEdge) / 8.0f, 0.0f, 1.0f);
-                target = staticLift * f * f * (3.0f - 2.0f * f);
-            }
-
-            // One of attack and sustain is always 0, and its factor exactly 1.
-            const float A = cv.atk > 0.0f ? target * (1.0f - (1.0f - w) * atkWeight)
-                                          : target * (1.0f - w * cv.sus);
-
-            // Both directions are computed and one is picked: the lift crosses its target
-            // often, and a branch on it would be mispredicted as often.
-            const float falling = A + (L - A) * (fallSlowCoeff + w * (fallFastCoeff - fallSlowCoeff));
-            float rising;
-            if (cv.autoRelease && cv.atk == 0.0f)
-            {
-                rising = std::min (L + rate * invFs, A);   // the quick path carries no weight
-            }
-            else if (cv.autoRelease)
-            {
-                const float slew = std::min (L + rate * invFs, A);
-                const float quick = A + (L - A) * snapCoeff;
-                rising = slew + (std::max (slew, quick) - slew) * w * cv.atk;
-            }
-            else
-            {
-                rising = A + (L - A) * (releaseCoeff + (snapCoeff - releaseCoeff) * w * cv.atk);
-            }
-            L = L > A ? falling : rising;
-            L = L < 1.0e-5f ? 0.0f : L;
-
-            lift[i] = L;
-            peakLift = peakLift > L ? peakLift : L;
-
-            cp = v > cp ? v : v + (cp - v) * crestPeakCoeff;
-            cm = (1.0f - crestMeanCoeff) * v * v + crestMeanCoeff * cm;
-            if ((sampleCounter & 15u) == 0)
-            {
-                const float rms = std::sqrt (cm);
-                const float crestDb = rms > 1.0e-5f ? 20.0f * std::log10 (std::max (cp / rms, 1.0e-6f)) : 12.0f;
-                const float x = std::clamp ((crestDb - 6.0f) / 12.0f, 0.0f, 1.0f);
-                rate += 0.02f * (20.0f + 100.0f * x - rate);
-            }
-            ++sampleCounter;
-
-            // The histogram takes the exact level: it lands on whole-dB bin edges.
-            if ((++histogramCounter & 31u) == 0)
-            {
-                const float exactDb = pe > 1.0e-6f ? 20.0f * std::log10 (pe) : -120.0f;
-                if (exactDb > -95.0f)
-                    ++histogram[std::min (std::max ((int) (exactDb + 96.0f), 0), numHistogramBins - 1)];
-            }
-        }
-
-        transientScore = ts;
-        liftDb = L;
-        crestPeak = cp;
-        crestMeanSquare = cm;
-        autoRate = rate;
-        gateOpen = open;
-    }
+    if (cv.atk > 0.0f)
+        cv.autoRelease ? liftPass<true, true> (n, cv, levelDb, envelope, slow, detector, lift, peakLift)
+                       : liftPass<true, false> (n, cv, levelDb, envelope, slow, detector, lift, peakLift);
+    else
+        cv.autoRelease ? liftPass<false, true> (n, cv, levelDb, envelope, slow, detector, lift, peakLift)
+                       : liftPass<false, false> (n, cv, levelDb, envelope, slow, detector, lift, peakLift);
 
     // The lift signal (gain - 1) times the delayed input. No lift adds exactly nothing, so
     // unlifted audio passes bit for bit.

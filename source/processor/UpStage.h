@@ -75,6 +75,9 @@ private:
     static constexpr int chunkSize = 64;
 
     void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
+    template <bool attackFocus, bool autoRelease>
+    void liftPass (int n, const CallValues&, const float* levelDb, const float* envelope, const float* slow,
+                   const float* detector, float* lift, float& peakLift) noexcept;
     void updateCallCoefficients (const UpParams&) noexcept;
     void resetSignalState() noexcept;
     bool hasFiniteState() const noexcept;
