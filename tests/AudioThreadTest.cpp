@@ -29,6 +29,7 @@ void __libc_free (void*);
 namespace audiotrap
 {
 thread_local bool armed = false;
+thread_local int allocationsBeforeFailure = -1;   // >= 0: operator new fails once, after that many
 std::atomic<int> allocations { 0 };
 std::atomic<int> frees { 0 };
 std::atomic<int> locks { 0 };
@@ -51,6 +52,19 @@ LockFn resolve (std::atomic<LockFn>& slot, const char* name) noexcept
 }
 
 std::atomic<LockFn> realLock { nullptr }, realTryLock { nullptr };
+
+bool shouldFail() noexcept
+{
+    if (allocationsBeforeFailure < 0)
+        return false;
+    if (allocationsBeforeFailure == 0)
+    {
+        allocationsBeforeFailure = -1;
+        return true;
+    }
+    --allocationsBeforeFailure;
+    return false;
+}
 
 struct Armed
 {
@@ -86,12 +100,22 @@ int pthread_mutex_trylock (pthread_mutex_t* m)
 }
 }
 
-void* operator new (size_t n) { audiotrap::countAllocation(); if (auto* p = __libc_malloc (n ? n : 1)) return p; throw std::bad_alloc(); }
+void* operator new (size_t n)
+{
+    if (audiotrap::shouldFail())
+        throw std::bad_alloc();
+    audiotrap::countAllocation();
+    if (auto* p = __libc_malloc (n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
 void* operator new[] (size_t n) { return operator new (n); }
 void* operator new (size_t n, const std::nothrow_t&) noexcept { audiotrap::countAllocation(); return __libc_malloc (n ? n : 1); }
 void* operator new[] (size_t n, const std::nothrow_t&) noexcept { return operator new (n, std::nothrow); }
 void* operator new (size_t n, std::align_val_t a)
 {
+    if (audiotrap::shouldFail())
+        throw std::bad_alloc();
     audiotrap::countAllocation();
     if (auto* p = __libc_memalign ((size_t) a, n ? n : 1)) return p;
     throw std::bad_alloc();
@@ -197,4 +221,48 @@ TEST (AudioThread, ProcessBlockTakesNoLockAndAllocatesNothing)
         EXPECT_EQ (locks, 0) << channels;
         EXPECT_TRUE (h.processor->learnDone.load());   // the capture ran to its end, trapped
     }
+}
+
+// Whichever allocation of a preparation fails, nothing reaches the host: the processor is left
+// unprepared and passes audio through, and the next preparation succeeds.
+TEST (AudioThread, PreparationThatCannotAllocateLeavesAudioPassingThrough)
+{
+    int passedThrough = 0, prepared = 0, closingLinesLost = 0;
+    for (int allowed = 0; allowed < 400; ++allowed)
+    {
+        juce::MemoryBlock lines;   // outlives the processor, which logs while it closes
+        vx03test::ProcessorHarness h (48000.0, 512, false);
+        h.processor->getTrace()->attachStream (std::make_unique<juce::MemoryOutputStream> (lines, false));
+
+        audiotrap::allocationsBeforeFailure = allowed;
+        EXPECT_NO_THROW (h.processor->prepareToPlay (48000.0, 512)) << allowed;
+        const bool failed = audiotrap::allocationsBeforeFailure == -1;
+        audiotrap::allocationsBeforeFailure = -1;
+        // Only a failure inside the closing line's own text can lose that line.
+        if (! lines.toString().contains ("prepareToPlay done"))
+            ++closingLinesLost;
+
+        std::vector<std::vector<float>> audio { vx03test::notes (4096, 48000.0, 5), vx03test::notes (4096, 48000.0, 6) };
+        const auto input = audio;
+        h.process (audio, { 512 });
+        if (audio == input)
+        {
+            ++passedThrough;
+            EXPECT_TRUE (failed) << allowed;
+        }
+        else
+        {
+            ++prepared;
+            EXPECT_EQ (h.processor->getLatencySamples(), 72) << allowed;
+        }
+
+        h.processor->prepareToPlay (48000.0, 512);
+        EXPECT_EQ (h.processor->getLatencySamples(), 72);
+        auto again = input;
+        h.process (again, { 512 });
+        EXPECT_NE (again, input);
+    }
+    EXPECT_GT (passedThrough, 3);   // some failure hit the preparation's own allocations
+    EXPECT_GE (prepared, 1);        // past the last allocation nothing fails
+    EXPECT_LE (closingLinesLost, 8);   // the handful of allocations that build that one line
 }

@@ -84,6 +84,7 @@ private:
     void processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples);
     vx03::UpParams readUpParams() const noexcept;
     bool prepareStage() noexcept;
+    void prepareProcessing (double newSampleRate, int samplesPerBlock);
 
     static BusesProperties makeBuses();
     void logClosingStep (const juce::String& step);

@@ -214,54 +214,59 @@ bool VX03AudioProcessor::prepareStage() noexcept
 
 void VX03AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    trace->log ("prepareToPlay " + juce::String (newSampleRate) + " Hz, block " + juce::String (samplesPerBlock));
+    // Nothing reaches the host: if anything here cannot allocate, the processor stays
+    // unprepared and passes audio through until the next preparation.
+    try
+    {
+        prepareProcessing (newSampleRate, samplesPerBlock);
+    }
+    catch (const std::bad_alloc&)
+    {
+        oversampler.reset();
+        upStagePrepared = -1;
+    }
 
+    try
+    {
+        trace->log ("prepareToPlay done");
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
+void VX03AudioProcessor::prepareProcessing (double newSampleRate, int samplesPerBlock)
+{
     // A running capture never survives a preparation, whatever its outcome.
     learnSamplesLeft = 0;
     learning = false;
 
-    const auto leaveUnprepared = [this]
-    {
-        oversampler.reset();
-        upStagePrepared = -1;
-    };
+    // Unprepared until every step below has succeeded.
+    oversampler.reset();
+    upStagePrepared = -1;
+
+    trace->log ("prepareToPlay " + juce::String (newSampleRate) + " Hz, block " + juce::String (samplesPerBlock));
 
     if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
-    {
-        // Nothing to prepare for: blocks pass through unchanged until a usable rate arrives.
-        leaveUnprepared();
-        trace->log ("prepareToPlay done");
-        return;
-    }
+        return;   // nothing to prepare for: blocks pass through until a usable rate arrives
 
     sampleRate = newSampleRate;
     subBlockSize = gridSize;
     oversamplingStages = newSampleRate <= 60000.0 ? 2 : 1;
 
-    try
-    {
-        oversampler.reset();
-        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, (size_t) oversamplingStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-        os->initProcessing ((size_t) subBlockSize);
-        os->reset();
-        topDownLatency = juce::roundToInt (os->getLatencyInSamples());
+    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, (size_t) oversamplingStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    os->initProcessing ((size_t) subBlockSize);
+    os->reset();
+    topDownLatency = juce::roundToInt (os->getLatencyInSamples());
 
-        if (! prepareStage())
-            throw std::bad_alloc();
+    if (! prepareStage())
+        throw std::bad_alloc();
 
-        oversampler = std::move (os);
+    oversampler = std::move (os);
 
-        if (upStage.getLatencySamples() != getLatencySamples())
-            setLatencySamples (upStage.getLatencySamples());
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Nothing reaches the host: the processor stays unprepared and passes audio through.
-        leaveUnprepared();
-    }
-
-    trace->log ("prepareToPlay done");
+    if (upStage.getLatencySamples() != getLatencySamples())
+        setLatencySamples (upStage.getLatencySamples());
 }
 
 //==============================================================================
