@@ -230,3 +230,39 @@ TEST (ProcessorBlock, BypassAndCompressorOutPassTheDelayedInput)
             ASSERT_NEAR (audio[0][i], input[0][i - 72], 1.0e-6f * std::abs (input[0][i - 72]) + 1.0e-9f) << id << " " << i;
     }
 }
+
+// A host that pushes a NaN or an infinity into a parameter gets no NaN back: the snapshot falls
+// back to the parameter's default or clamps to its range.
+TEST (ProcessorBlock, NonFiniteParameterValuesNeverReachTheAudio)
+{
+    ProcessorHarness h;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    auto& params = h.processor->getParameters();
+    int k = 0;
+    for (auto* id : { vx03::ids::input, vx03::ids::output, vx03::ids::upThreshold, vx03::ids::upFloor,
+                      vx03::ids::upRange, vx03::ids::upRatio, vx03::ids::upFocus, vx03::ids::upRelease,
+                      vx03::ids::upHpf, vx03::ids::upMix, vx03::ids::colour })
+        params.getParameter (id)->setValue (k++ % 2 == 0 ? nan : inf);
+
+    auto audio = stereoNotes (48000);
+    h.process (audio, { 512 });
+    for (const auto& ch : audio)
+        for (float y : ch)
+            ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 64.0f);
+    EXPECT_TRUE (std::isfinite (h.processor->liftPeakDb.load()));
+    EXPECT_TRUE (std::isfinite (h.processor->outputSumSquares[0].load()));
+}
+
+TEST (ProcessorBlock, PreparationIsTraced)
+{
+    juce::MemoryBlock lines;
+    ProcessorHarness h (48000.0, 512, false);
+    h.processor->getTrace()->attachStream (std::make_unique<juce::MemoryOutputStream> (lines, false));
+    h.processor->prepareToPlay (44100.5, 256);
+    const auto text = lines.toString();
+    EXPECT_TRUE (text.contains (" ms  prepareToPlay 44100.5 Hz, block 256\n")) << text;
+    EXPECT_TRUE (text.contains (" ms  prepareToPlay done\n")) << text;
+    h.processor->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (lines.toString().contains (" ms  prepareToPlay 48000 Hz, block 512\n")) << lines.toString();
+    h.processor->getTrace()->attachStream (nullptr);
+}
