@@ -253,16 +253,21 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
 }
 
 template <bool attackFocus, bool autoRelease>
-void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const float* envelope, const float* slow,
-                        const float* detector, float* lift, float& peakLift) noexcept
+void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const float* envelope,
+                        const float* detector, const float* instantScore, const float* staticTarget,
+                        float* lift, float& peakLift) noexcept
 {
     // With attack focus off (atk 0) its terms are exactly 0 or 1 and drop out; otherwise sus is 0.
     {
         const float invFs = (float) (1.0 / sampleRate);
         const float openAbove = cv.lowerEdge + 2.0f, closeBelow = cv.lowerEdge - 2.0f;
-        const float rangeKneeLow = cv.rangeDb - 1.5f, rangeKneeHigh = cv.rangeDb + 1.5f;
         const float atkWeight = 0.9f * cv.atk;
+        // Locals: the output arrays could alias members, which would otherwise be reloaded
+        // after every store.
+        const float fallSlow = fallSlowCoeff, snap = snapCoeff, release = releaseCoeff, scoreDecay = scoreDecayCoeff;
+        const float crestPeakC = crestPeakCoeff, crestMeanC = crestMeanCoeff, crestMeanIn = 1.0f - crestMeanCoeff;
         const float fallSpread = fallFastCoeff - fallSlowCoeff, releaseSpread = snapCoeff - releaseCoeff;
+        std::uint32_t crestCounter = sampleCounter, entryCounter = histogramCounter;
         float ts = transientScore, L = liftDb, cp = crestPeak, cm = crestMeanSquare, rate = autoRate;
         bool open = gateOpen;
 
@@ -272,15 +277,7 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
             const float pe = envelope[i];
             const float v = detector[i];
 
-            float s = 0.0f;
-            if (pe > 1.0e-5f)
-            {
-                const float slowRef = slow[i] > 1.0e-6f ? slow[i] : 1.0e-6f;
-                if (pe > slowRef * 1.2589254f)   // otherwise less than 2 dB above: s is 0
-                    s = std::clamp ((level - fastmath::gainToDb (slowRef) - 2.0f) / 6.0f, 0.0f, 1.0f);
-            }
-
-            ts = std::max (ts * scoreDecayCoeff, s);
+            ts = std::max (ts * scoreDecay, instantScore[i]);
             const float w = ts;
 
             if (level > openAbove)
@@ -288,42 +285,21 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
             else if (level < closeBelow)
                 open = false;
 
-            float target = 0.0f;
-            if (open)
-            {
-                const float u = cv.thresholdDb - level;
-                float staticLift = 0.0f;
-                if (u >= 3.0f)
-                    staticLift = cv.slope * u;
-                else if (u > -3.0f)
-                    staticLift = cv.slope * (u + 3.0f) * (u + 3.0f) / 12.0f;
-
-                if (staticLift > rangeKneeHigh)
-                    staticLift = cv.rangeDb;
-                else if (staticLift > rangeKneeLow)
-                {
-                    const float over = staticLift - rangeKneeLow;
-                    staticLift = staticLift - over * over / 6.0f;
-                }
-                staticLift = std::max (std::min (staticLift, cv.rangeDb), 0.0f);
-
-                const float f = std::clamp ((level - cv.lowerEdge) / 8.0f, 0.0f, 1.0f);
-                target = staticLift * f * f * (3.0f - 2.0f * f);
-            }
+            const float target = open ? staticTarget[i] : 0.0f;
 
             const float A = attackFocus ? target * (1.0f - (1.0f - w) * atkWeight)
                                         : target * (1.0f - w * cv.sus);
 
             // Both directions are computed and one is picked: the lift crosses its target
             // often, and a branch on it would be mispredicted as often.
-            const float falling = A + (L - A) * (fallSlowCoeff + w * fallSpread);
+            const float falling = A + (L - A) * (fallSlow + w * fallSpread);
             float rising;
             if (autoRelease)
             {
                 const float slew = std::min (L + rate * invFs, A);
                 if (attackFocus)
                 {
-                    const float quick = A + (L - A) * snapCoeff;
+                    const float quick = A + (L - A) * snap;
                     rising = slew + (std::max (slew, quick) - slew) * w * cv.atk;
                 }
                 else
@@ -333,7 +309,7 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
             }
             else
             {
-                rising = A + (L - A) * (attackFocus ? releaseCoeff + releaseSpread * w * cv.atk : releaseCoeff);
+                rising = A + (L - A) * (attackFocus ? release + releaseSpread * w * cv.atk : release);
             }
             L = L > A ? falling : rising;
             L = L < 1.0e-5f ? 0.0f : L;
@@ -341,19 +317,19 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
             lift[i] = L;
             peakLift = peakLift > L ? peakLift : L;
 
-            cp = v > cp ? v : v + (cp - v) * crestPeakCoeff;
-            cm = (1.0f - crestMeanCoeff) * v * v + crestMeanCoeff * cm;
-            if ((sampleCounter & 15u) == 0)
+            cp = v > cp ? v : v + (cp - v) * crestPeakC;
+            cm = crestMeanIn * v * v + crestMeanC * cm;
+            if ((crestCounter & 15u) == 0)
             {
                 const float rms = std::sqrt (cm);
                 const float crestDb = rms > 1.0e-5f ? 20.0f * std::log10 (std::max (cp / rms, 1.0e-6f)) : 12.0f;
                 const float x = std::clamp ((crestDb - 6.0f) / 12.0f, 0.0f, 1.0f);
                 rate += 0.02f * (20.0f + 100.0f * x - rate);
             }
-            ++sampleCounter;
+            ++crestCounter;
 
             // The histogram takes the exact level: it lands on whole-dB bin edges.
-            if ((++histogramCounter & 31u) == 0)
+            if ((++entryCounter & 31u) == 0)
             {
                 const float exactDb = pe > 1.0e-6f ? 20.0f * std::log10 (pe) : -120.0f;
                 if (exactDb > -95.0f)
@@ -361,6 +337,8 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
             }
         }
 
+        sampleCounter = crestCounter;
+        histogramCounter = entryCounter;
         transientScore = ts;
         liftDb = L;
         crestPeak = cp;
@@ -372,13 +350,13 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
 
 void UpStage::processChunk (float* left, float* right, int n, const CallValues& cv, float& peakLift) noexcept
 {
-    alignas (16) float gainIn[chunkSize], detector[chunkSize], slow[chunkSize], levelDb[chunkSize];
+    alignas (16) float gainIn[chunkSize], detector[chunkSize], levelDb[chunkSize];
     alignas (16) float voiced[4 * chunkSize], liftSignal[2 * chunkSize];
 
     // Read four samples at a time, so the lanes past n must hold something defined.
-    alignas (16) float envelope[chunkSize], lift[chunkSize], delayed[2 * chunkSize];   // delayed: L, R pairs
+    alignas (16) float envelope[chunkSize], slow[chunkSize], lift[chunkSize], delayed[2 * chunkSize];   // delayed: L, R pairs
     for (int i = n & ~3; i < std::min ((n + 3) & ~3, (int) chunkSize); ++i)
-        envelope[i] = lift[i] = delayed[2 * i] = delayed[2 * i + 1] = 0.0f;
+        envelope[i] = slow[i] = lift[i] = delayed[2 * i] = delayed[2 * i + 1] = 0.0f;
 
     const float sc = smoothingCoeff;
 
@@ -403,6 +381,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         int w = writeIndex;
         float pe = peakEnvelope, hp = heldPeak, se = slowEnvelope;
         int hc = holdCounter;
+        const int latency = latencySamples, length = delayLength, hold = holdSamples;
+        const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
 
 #if VX03_UPSTAGE_SSE
         const __m128 db0 = _mm_set1_ps (detectorFilter.b0), db1 = _mm_set1_ps (detectorFilter.b1),
@@ -422,12 +402,12 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
             lineL[w] = gl;
             lineR[w] = gr;
-            int r = w - latencySamples;
+            int r = w - latency;
             if (r < 0)
-                r += delayLength;
+                r += length;
             delayed[2 * i] = lineL[r];
             delayed[2 * i + 1] = lineR[r];
-            if (++w == delayLength)
+            if (++w == length)
                 w = 0;
 
 #if VX03_UPSTAGE_SSE
@@ -452,7 +432,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             if (v >= hp)
             {
                 hp = v;
-                hc = holdSamples;
+                hc = hold;
             }
             else if (hc <= 0)
             {
@@ -463,8 +443,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                 --hc;
             }
 
-            pe = hp > pe ? hp : hp + (pe - hp) * peakReleaseCoeff;
-            se = pe > se ? pe + (se - pe) * slowRiseCoeff : pe;
+            pe = hp > pe ? hp : hp + (pe - hp) * peakRelease;
+            se = pe > se ? pe + (se - pe) * slowRise : pe;
 
             envelope[i] = pe;
             slow[i] = se;
@@ -500,13 +480,75 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         levelDb[i] = envelope[i] > 1.0e-6f ? fastmath::gainToDb (envelope[i]) : -120.0f;
 #endif
 
-    // Pass 2: transient weight, gate, gain computer, ballistics, crest factor and histogram.
+    // Per sample and independent of any state: the instant transient score and the static
+    // lift that the gain computer asks for while the gate is open.
+    alignas (16) float instantScore[chunkSize], staticTarget[chunkSize];
+    {
+        const float rangeKneeLow = cv.rangeDb - 1.5f, rangeKneeHigh = cv.rangeDb + 1.5f;
+#if VX03_UPSTAGE_SSE
+        const __m128 threshold = _mm_set1_ps (cv.thresholdDb), slope = _mm_set1_ps (cv.slope);
+        const __m128 range = _mm_set1_ps (cv.rangeDb), kneeLow = _mm_set1_ps (rangeKneeLow), kneeHigh = _mm_set1_ps (rangeKneeHigh);
+        const __m128 lowerEdge = _mm_set1_ps (cv.lowerEdge), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        const __m128 three = _mm_set1_ps (3.0f);
+        const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+        const auto clamp01 = [&] (__m128 x) { return _mm_min_ps (_mm_max_ps (x, zero), one); };
+
+        for (int i = 0; i < n; i += 4)
+        {
+            const __m128 level = _mm_load_ps (levelDb + i);
+            const __m128 pe = _mm_load_ps (envelope + i);
+
+            // s is 0 until the peak stands 2 dB above the slow envelope, and 1 from 8 dB.
+            const __m128 slowRef = _mm_max_ps (_mm_load_ps (slow + i), _mm_set1_ps (1.0e-6f));
+            const __m128 slowDb = _mm_mul_ps (_mm_set1_ps (6.0205999132796239f), fastmath::log2 (slowRef));
+            const __m128 score = clamp01 (_mm_div_ps (_mm_sub_ps (_mm_sub_ps (level, slowDb), _mm_set1_ps (2.0f)), _mm_set1_ps (6.0f)));
+            const __m128 scoring = _mm_and_ps (_mm_cmpgt_ps (pe, _mm_set1_ps (1.0e-5f)),
+                                               _mm_cmpgt_ps (pe, _mm_mul_ps (slowRef, _mm_set1_ps (1.2589254f))));
+            _mm_store_ps (instantScore + i, _mm_and_ps (scoring, score));
+
+            const __m128 u = _mm_sub_ps (threshold, level);
+            const __m128 q = _mm_add_ps (u, three);
+            const __m128 knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (slope, q), q), _mm_set1_ps (12.0f));
+            __m128 curve = select (_mm_cmpge_ps (u, three), _mm_mul_ps (slope, u),
+                                  _mm_and_ps (_mm_cmpgt_ps (u, _mm_set1_ps (-3.0f)), knee));
+            const __m128 over = _mm_sub_ps (curve, kneeLow);
+            const __m128 soft = _mm_sub_ps (curve, _mm_div_ps (_mm_mul_ps (over, over), _mm_set1_ps (6.0f)));
+            curve = select (_mm_cmpgt_ps (curve, kneeHigh), range, select (_mm_cmpgt_ps (curve, kneeLow), soft, curve));
+            curve = _mm_max_ps (_mm_min_ps (curve, range), zero);
+
+            const __m128 f = clamp01 (_mm_div_ps (_mm_sub_ps (level, lowerEdge), _mm_set1_ps (8.0f)));
+            _mm_store_ps (staticTarget + i, _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (curve, f), f),
+                                                        _mm_sub_ps (three, _mm_mul_ps (_mm_set1_ps (2.0f), f))));
+        }
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            const float level = levelDb[i], pe = envelope[i];
+            const float slowRef = std::max (slow[i], 1.0e-6f);
+            instantScore[i] = (pe > 1.0e-5f && pe > slowRef * 1.2589254f)
+                                ? std::clamp ((level - fastmath::gainToDb (slowRef) - 2.0f) / 6.0f, 0.0f, 1.0f)
+                                : 0.0f;
+
+            const float u = cv.thresholdDb - level;
+            float lift = u >= 3.0f ? cv.slope * u : (u > -3.0f ? cv.slope * (u + 3.0f) * (u + 3.0f) / 12.0f : 0.0f);
+            if (lift > rangeKneeHigh)
+                lift = cv.rangeDb;
+            else if (lift > rangeKneeLow)
+                lift = lift - (lift - rangeKneeLow) * (lift - rangeKneeLow) / 6.0f;
+            lift = std::max (std::min (lift, cv.rangeDb), 0.0f);
+            const float f = std::clamp ((level - cv.lowerEdge) / 8.0f, 0.0f, 1.0f);
+            staticTarget[i] = lift * f * f * (3.0f - 2.0f * f);
+        }
+#endif
+    }
+
+    // Pass 2: transient weight, gate, focus weighting, ballistics, crest factor and histogram.
     if (cv.atk > 0.0f)
-        cv.autoRelease ? liftPass<true, true> (n, cv, levelDb, envelope, slow, detector, lift, peakLift)
-                       : liftPass<true, false> (n, cv, levelDb, envelope, slow, detector, lift, peakLift);
+        cv.autoRelease ? liftPass<true, true> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift)
+                       : liftPass<true, false> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift);
     else
-        cv.autoRelease ? liftPass<false, true> (n, cv, levelDb, envelope, slow, detector, lift, peakLift)
-                       : liftPass<false, false> (n, cv, levelDb, envelope, slow, detector, lift, peakLift);
+        cv.autoRelease ? liftPass<false, true> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift)
+                       : liftPass<false, false> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift);
 
     // The lift signal (gain - 1) times the delayed input. No lift adds exactly nothing, so
     // unlifted audio passes bit for bit.
