@@ -3,6 +3,8 @@
 // library and, only while the calling thread is armed, count the call. Every other thread and
 // every unarmed moment of the test suite runs exactly as without the trap.
 
+#if defined(__linux__) && defined(__GLIBC__)
+
 #include "ProcessorHarness.h"
 #include "UpStageTestSignals.h"
 
@@ -266,3 +268,5 @@ TEST (AudioThread, PreparationThatCannotAllocateLeavesAudioPassingThrough)
     EXPECT_GE (prepared, 1);        // past the last allocation nothing fails
     EXPECT_LE (closingLinesLost, 8);   // the handful of allocations that build that one line
 }
+
+#endif

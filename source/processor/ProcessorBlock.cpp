@@ -134,8 +134,8 @@ struct VX03AudioProcessor::BlockTimer
 
     ~BlockTimer()
     {
-        auto* trace = owner.trace.get();
-        if (trace == nullptr || numSamples <= 0 || ! (owner.sampleRate > 0.0))
+        auto* startupTrace = owner.trace.get();
+        if (startupTrace == nullptr || numSamples <= 0 || ! (owner.sampleRate > 0.0))
             return;
 
         const auto ticksToUs = [] (juce::int64 ticks)
@@ -148,7 +148,7 @@ struct VX03AudioProcessor::BlockTimer
         const double gapUs = owner.lastBlockStartTicks != 0
                                ? ticksToUs (startTicks - owner.lastBlockStartTicks) - blockUs
                                : 0.0;
-        trace->recordBlock (processUs, blockUs, gapUs);
+        startupTrace->recordBlock (processUs, blockUs, gapUs);
         owner.lastBlockStartTicks = startTicks;
     }
 
