@@ -3,6 +3,8 @@
 // library and, only while the calling thread is armed, count the call. Every other thread and
 // every unarmed moment of the test suite runs exactly as without the trap.
 
+#include <cstdlib>   // defines __GLIBC__ where the C library is glibc
+
 #if defined(__linux__) && defined(__GLIBC__)
 
 #include "ProcessorHarness.h"
