@@ -305,10 +305,24 @@ TEST_P (UpStageLatency, LookAheadIsOneAndAHalfMilliseconds)
     const auto run = runStage (stage, p, x, {}, 64);
     for (size_t i = 0; i < x.size(); ++i)
         EXPECT_EQ (run.left[i], i == (size_t) (10 + GetParam().latency) ? 0.5f : 0.0f) << i;
+
+    // Any signal, in calls shorter and longer than the line, comes out exactly that late.
+    stage.prepare (GetParam().rate, p);
+    const auto noise = vx03test::notes (5000, GetParam().rate, 8);
+    std::vector<float> out (noise);
+    for (int done = 0, k = 0; done < (int) out.size(); ++k)
+    {
+        const int len = std::min ((int) out.size() - done, k % 3 == 0 ? 64 : (k % 3 == 1 ? 5 : 29));
+        UpStats stats;
+        stage.process (out.data() + done, nullptr, len, p, stats);
+        done += len;
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], i < (size_t) GetParam().latency ? 0.0f : noise[i - (size_t) GetParam().latency]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, UpStageLatency, ::testing::Values (
-    LatencyCase { 44100.0, 66 }, LatencyCase { 48000.0, 72 }, LatencyCase { 88200.0, 132 },
+    LatencyCase { 8000.0, 12 }, LatencyCase { 22050.0, 33 }, LatencyCase { 44100.0, 66 }, LatencyCase { 48000.0, 72 }, LatencyCase { 88200.0, 132 },
     LatencyCase { 96000.0, 144 }, LatencyCase { 192000.0, 288 }, LatencyCase { 300.0, 1 }));
 
 //==============================================================================

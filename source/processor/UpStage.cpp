@@ -356,7 +356,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // Read four samples at a time, so the lanes past n must hold something defined.
     alignas (16) float envelope[chunkSize], slow[chunkSize], lift[chunkSize], delayed[2 * chunkSize];   // delayed: L, R pairs
     for (int i = n & ~3; i < std::min ((n + 3) & ~3, (int) chunkSize); ++i)
-        envelope[i] = slow[i] = lift[i] = delayed[2 * i] = delayed[2 * i + 1] = 0.0f;
+        envelope[i] = slow[i] = lift[i] = 0.0f;
 
     const float sc = smoothingCoeff;
 
@@ -374,14 +374,74 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         }
     }
 
-    // Pass 1: input gain, look-ahead, detector and the two envelopes.
+    // Input gain and look-ahead. With a delay line one longer than the look-ahead, the first
+    // `latency` samples of a chunk come out of the line and the rest out of the chunk itself;
+    // the chunk's samples then go into the line.
+    alignas (16) float gainedL[chunkSize], gainedR[chunkSize], delayedL[chunkSize], delayedR[chunkSize];
     {
+        int i = 0;
+#if VX03_UPSTAGE_SSE
+        const __m128 limit = _mm_set1_ps (maxInput), negativeLimit = _mm_set1_ps (-maxInput);
+        const auto clamped = [&] (__m128 x)   // NaN -> 0
+        {
+            return _mm_and_ps (_mm_cmpord_ps (x, x), _mm_min_ps (_mm_max_ps (x, negativeLimit), limit));
+        };
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 g = _mm_load_ps (gainIn + i);
+            const __m128 xl = clamped (_mm_loadu_ps (left + i));
+            _mm_store_ps (gainedL + i, _mm_mul_ps (g, xl));
+            _mm_store_ps (gainedR + i, _mm_mul_ps (g, right != nullptr ? clamped (_mm_loadu_ps (right + i)) : xl));
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            const float xl = clampInput (left[i]);
+            gainedL[i] = gainIn[i] * xl;
+            gainedR[i] = gainIn[i] * (right != nullptr ? clampInput (right[i]) : xl);
+        }
+
         float* lineL = delayLines[0].data();
         float* lineR = delayLines[1].data();
-        int w = writeIndex;
+        const int length = delayLength, latency = latencySamples;
+        const int fromLine = std::min (n, latency);
+
+        int r = writeIndex - latency;
+        if (r < 0)
+            r += length;
+        const auto copyOut = [&] (const float* line, float* dest)
+        {
+            const int first = std::min (fromLine, length - r);
+            std::copy (line + r, line + r + first, dest);
+            std::copy (line, line + (fromLine - first), dest + first);
+        };
+        copyOut (lineL, delayedL);
+        copyOut (lineR, delayedR);
+        std::copy (gainedL, gainedL + (n - fromLine), delayedL + fromLine);
+        std::copy (gainedR, gainedR + (n - fromLine), delayedR + fromLine);
+        for (int k = n; k < std::min ((n + 3) & ~3, (int) chunkSize); ++k)
+            delayedL[k] = delayedR[k] = 0.0f;   // read four at a time below
+
+        const int w = writeIndex;
+        const auto copyIn = [&] (const float* source, float* line)
+        {
+            // Only the last `length` samples of a long chunk survive in the line.
+            const int count = std::min (n, length);
+            const int start = (w + (n - count)) % length;
+            const int first = std::min (count, length - start);
+            std::copy (source + (n - count), source + (n - count) + first, line + start);
+            std::copy (source + (n - count) + first, source + n, line);
+        };
+        copyIn (gainedL, lineL);
+        copyIn (gainedR, lineR);
+        writeIndex = (w + n) % length;
+    }
+
+    // Pass 1: detector and the two envelopes.
+    {
         float pe = peakEnvelope, hp = heldPeak, se = slowEnvelope;
         int hc = holdCounter;
-        const int latency = latencySamples, length = delayLength, hold = holdSamples;
+        const int hold = holdSamples;
         const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
 
 #if VX03_UPSTAGE_SSE
@@ -395,21 +455,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
         for (int i = 0; i < n; ++i)
         {
-            const float ig = gainIn[i];
-            const float xl = clampInput (left[i]);
-            const float xr = right != nullptr ? clampInput (right[i]) : xl;
-            const float gl = ig * xl, gr = ig * xr;
-
-            lineL[w] = gl;
-            lineR[w] = gr;
-            int r = w - latency;
-            if (r < 0)
-                r += length;
-            delayed[2 * i] = lineL[r];
-            delayed[2 * i + 1] = lineR[r];
-            if (++w == length)
-                w = 0;
-
+            const float gl = gainedL[i], gr = gainedR[i];
 #if VX03_UPSTAGE_SSE
             __m128 h = _mm_unpacklo_ps (_mm_set_ss (gl), _mm_set_ss (gr));
             if (cv.runDetector)
@@ -460,7 +506,6 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         detectorFilter.s2[1] = st[1];
 #endif
 
-        writeIndex = w;
         peakEnvelope = pe;
         heldPeak = hp;
         slowEnvelope = se;
@@ -558,15 +603,21 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const __m128 L = _mm_load_ps (lift + i);
         const __m128 gain = fastmath::exp2 (_mm_mul_ps (L, _mm_set1_ps (0.16609640474436813f)));
         const __m128 g = _mm_and_ps (_mm_cmpgt_ps (L, _mm_setzero_ps()), _mm_sub_ps (gain, _mm_set1_ps (1.0f)));
-        _mm_store_ps (liftSignal + 2 * i, _mm_mul_ps (_mm_unpacklo_ps (g, g), _mm_load_ps (delayed + 2 * i)));
-        _mm_store_ps (liftSignal + 2 * i + 4, _mm_mul_ps (_mm_unpackhi_ps (g, g), _mm_load_ps (delayed + 2 * i + 4)));
+        const __m128 dl = _mm_load_ps (delayedL + i), dr = _mm_load_ps (delayedR + i);
+        const __m128 lo = _mm_unpacklo_ps (dl, dr), hi = _mm_unpackhi_ps (dl, dr);
+        _mm_store_ps (delayed + 2 * i, lo);
+        _mm_store_ps (delayed + 2 * i + 4, hi);
+        _mm_store_ps (liftSignal + 2 * i, _mm_mul_ps (_mm_unpacklo_ps (g, g), lo));
+        _mm_store_ps (liftSignal + 2 * i + 4, _mm_mul_ps (_mm_unpackhi_ps (g, g), hi));
     }
 #else
     for (int i = 0; i < n; ++i)
     {
         const float g = lift[i] > 0.0f ? fastmath::dbToGain (lift[i]) - 1.0f : 0.0f;
-        liftSignal[2 * i] = g * delayed[2 * i];
-        liftSignal[2 * i + 1] = g * delayed[2 * i + 1];
+        delayed[2 * i] = delayedL[i];
+        delayed[2 * i + 1] = delayedR[i];
+        liftSignal[2 * i] = g * delayedL[i];
+        liftSignal[2 * i + 1] = g * delayedR[i];
     }
 #endif
 
