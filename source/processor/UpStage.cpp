@@ -151,7 +151,11 @@ bool UpStage::hasFiniteState() const noexcept
 
 void UpStage::setTargets (const UpParams& params, bool snap) noexcept
 {
-    const UpParams p = params.sanitised();
+    applyTargets (params.sanitised(), snap);
+}
+
+void UpStage::applyTargets (const UpParams& p, bool snap) noexcept
+{
 
     if (p.inputDb != cachedInputDb)
     {
@@ -220,7 +224,7 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
     stats.peakLiftDb = 0.0f;
 
     const UpParams p = params.sanitised();
-    setTargets (p, false);
+    applyTargets (p, false);
 
     if (std::abs (p.detectorHpfHz - detectorFilterHz) > 0.5f)
     {

@@ -78,6 +78,7 @@ private:
     template <bool attackFocus, bool autoRelease>
     void liftPass (int n, const CallValues&, const float* levelDb, const float* envelope, const float* detector,
                    const float* instantScore, const float* staticTarget, float* lift, float& peakLift) noexcept;
+    void applyTargets (const UpParams& sanitisedParams, bool snap) noexcept;
     void updateCallCoefficients (const UpParams&) noexcept;
     void resetSignalState() noexcept;
     bool hasFiniteState() const noexcept;
