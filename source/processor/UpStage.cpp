@@ -326,7 +326,7 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
             if ((crestCounter & 15u) == 0)
             {
                 const float rms = std::sqrt (cm);
-                const float crestDb = rms > 1.0e-5f ? 20.0f * std::log10 (std::max (cp / rms, 1.0e-6f)) : 12.0f;
+                const float crestDb = rms > 1.0e-5f ? fastmath::gainToDb (std::max (cp / rms, 1.0e-6f)) : 12.0f;
                 const float x = std::clamp ((crestDb - 6.0f) / 12.0f, 0.0f, 1.0f);
                 rate += 0.02f * (20.0f + 100.0f * x - rate);
             }
