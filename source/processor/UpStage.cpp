@@ -53,6 +53,18 @@ namespace
         return (float) std::exp (-1.0 / (ms * 0.001 * sampleRate));
     }
 
+    // A short copy inline: a library call costs more than copying a few dozen floats.
+    void copySamples (const float* source, float* dest, int count) noexcept
+    {
+        int i = 0;
+#if VX03_UPSTAGE_SSE
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_ps (dest + i, _mm_loadu_ps (source + i));
+#endif
+        for (; i < count; ++i)
+            dest[i] = source[i];
+    }
+
     // Frequencies of the fixed designs stay below Nyquist at very low rates.
     double belowNyquist (double hz, double sampleRate) noexcept
     {
@@ -257,8 +269,8 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
 }
 
 template <bool attackFocus, bool autoRelease>
-void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const float* envelope,
-                        const float* detector, const float* instantScore, const float* staticTarget,
+void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const float* detector,
+                        const float* instantScore, const float* staticTarget,
                         float* lift, float& peakLift) noexcept
 {
     // With attack focus off (atk 0) its terms are exactly 0 or 1 and drop out; otherwise sus is 0.
@@ -271,14 +283,13 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
         const float fallSlow = fallSlowCoeff, snap = snapCoeff, release = releaseCoeff, scoreDecay = scoreDecayCoeff;
         const float crestPeakC = crestPeakCoeff, crestMeanC = crestMeanCoeff, crestMeanIn = 1.0f - crestMeanCoeff;
         const float fallSpread = fallFastCoeff - fallSlowCoeff, releaseSpread = snapCoeff - releaseCoeff;
-        std::uint32_t crestCounter = sampleCounter, entryCounter = histogramCounter;
+        std::uint32_t crestCounter = sampleCounter;
         float ts = transientScore, L = liftDb, cp = crestPeak, cm = crestMeanSquare, rate = autoRate;
         bool open = gateOpen;
 
         for (int i = 0; i < n; ++i)
         {
             const float level = levelDb[i];
-            const float pe = envelope[i];
             const float v = detector[i];
 
             ts = std::max (ts * scoreDecay, instantScore[i]);
@@ -332,17 +343,9 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
             }
             ++crestCounter;
 
-            // The histogram takes the exact level: it lands on whole-dB bin edges.
-            if ((++entryCounter & 31u) == 0)
-            {
-                const float exactDb = pe > 1.0e-6f ? 20.0f * std::log10 (pe) : -120.0f;
-                if (exactDb > -95.0f)
-                    ++histogram[std::min (std::max ((int) (exactDb + 96.0f), 0), numHistogramBins - 1)];
-            }
         }
 
         sampleCounter = crestCounter;
-        histogramCounter = entryCounter;
         transientScore = ts;
         liftDb = L;
         crestPeak = cp;
@@ -382,6 +385,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // `latency` samples of a chunk come out of the line and the rest out of the chunk itself;
     // the chunk's samples then go into the line.
     alignas (16) float gainedL[chunkSize], gainedR[chunkSize], delayedL[chunkSize], delayedR[chunkSize];
+    alignas (16) float gainedPairs[2 * chunkSize];   // L, R
     {
         int i = 0;
 #if VX03_UPSTAGE_SSE
@@ -394,15 +398,19 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         {
             const __m128 g = _mm_load_ps (gainIn + i);
             const __m128 xl = clamped (_mm_loadu_ps (left + i));
-            _mm_store_ps (gainedL + i, _mm_mul_ps (g, xl));
-            _mm_store_ps (gainedR + i, _mm_mul_ps (g, right != nullptr ? clamped (_mm_loadu_ps (right + i)) : xl));
+            const __m128 gl = _mm_mul_ps (g, xl);
+            const __m128 gr = _mm_mul_ps (g, right != nullptr ? clamped (_mm_loadu_ps (right + i)) : xl);
+            _mm_store_ps (gainedL + i, gl);
+            _mm_store_ps (gainedR + i, gr);
+            _mm_store_ps (gainedPairs + 2 * i, _mm_unpacklo_ps (gl, gr));
+            _mm_store_ps (gainedPairs + 2 * i + 4, _mm_unpackhi_ps (gl, gr));
         }
 #endif
         for (; i < n; ++i)
         {
             const float xl = clampInput (left[i]);
-            gainedL[i] = gainIn[i] * xl;
-            gainedR[i] = gainIn[i] * (right != nullptr ? clampInput (right[i]) : xl);
+            gainedPairs[2 * i] = gainedL[i] = gainIn[i] * xl;
+            gainedPairs[2 * i + 1] = gainedR[i] = gainIn[i] * (right != nullptr ? clampInput (right[i]) : xl);
         }
 
         float* lineL = delayLines[0].data();
@@ -416,13 +424,13 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const auto copyOut = [&] (const float* line, float* dest)
         {
             const int first = std::min (fromLine, length - r);
-            std::copy (line + r, line + r + first, dest);
-            std::copy (line, line + (fromLine - first), dest + first);
+            copySamples (line + r, dest, first);
+            copySamples (line, dest + first, fromLine - first);
         };
         copyOut (lineL, delayedL);
         copyOut (lineR, delayedR);
-        std::copy (gainedL, gainedL + (n - fromLine), delayedL + fromLine);
-        std::copy (gainedR, gainedR + (n - fromLine), delayedR + fromLine);
+        copySamples (gainedL, delayedL + fromLine, n - fromLine);
+        copySamples (gainedR, delayedR + fromLine, n - fromLine);
         for (int k = n; k < std::min ((n + 3) & ~3, (int) chunkSize); ++k)
             delayedL[k] = delayedR[k] = 0.0f;   // read four at a time below
 
@@ -433,8 +441,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             const int count = std::min (n, length);
             const int start = (w + (n - count)) % length;
             const int first = std::min (count, length - start);
-            std::copy (source + (n - count), source + (n - count) + first, line + start);
-            std::copy (source + (n - count) + first, source + n, line);
+            copySamples (source + (n - count), line + start, first);
+            copySamples (source + (n - count) + first, line, count - first);
         };
         copyIn (gainedL, lineL);
         copyIn (gainedR, lineR);
@@ -459,9 +467,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
         for (int i = 0; i < n; ++i)
         {
-            const float gl = gainedL[i], gr = gainedR[i];
 #if VX03_UPSTAGE_SSE
-            __m128 h = _mm_unpacklo_ps (_mm_set_ss (gl), _mm_set_ss (gr));
+            __m128 h = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (gainedPairs + 2 * i)));
             if (cv.runDetector)
             {
                 const __m128 y = _mm_add_ps (_mm_mul_ps (db0, h), ds1);
@@ -472,7 +479,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             h = _mm_and_ps (h, absMask);
             const float v = _mm_cvtss_f32 (_mm_max_ss (_mm_shuffle_ps (h, h, 1), h));
 #else
-            float hl = gl, hr = gr;
+            float hl = gainedL[i], hr = gainedR[i];
             if (cv.runDetector)
                 detectorFilter.processPair (hl, hr);
             const float v = std::max (std::abs (hl), std::abs (hr));
@@ -529,6 +536,20 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         levelDb[i] = envelope[i] > 1.0e-6f ? fastmath::gainToDb (envelope[i]) : -120.0f;
 #endif
 
+    // Histogram: one entry for every sample whose count since construction is a multiple of 32.
+    // It takes the exact level, which lands on whole-dB bin edges.
+    {
+        const int first = (int) ((32u - (histogramCounter + 1u) % 32u) % 32u);
+        for (int i = first; i < n; i += 32)
+        {
+            const float pe = envelope[i];
+            const float exactDb = pe > 1.0e-6f ? 20.0f * std::log10 (pe) : -120.0f;
+            if (exactDb > -95.0f)
+                ++histogram[std::min (std::max ((int) (exactDb + 96.0f), 0), numHistogramBins - 1)];
+        }
+        histogramCounter += (std::uint32_t) n;
+    }
+
     // Per sample and independent of any state: the instant transient score and the static
     // lift that the gain computer asks for while the gate is open.
     alignas (16) float instantScore[chunkSize], staticTarget[chunkSize];
@@ -539,6 +560,9 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const __m128 range = _mm_set1_ps (cv.rangeDb), kneeLow = _mm_set1_ps (rangeKneeLow), kneeHigh = _mm_set1_ps (rangeKneeHigh);
         const __m128 lowerEdge = _mm_set1_ps (cv.lowerEdge), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
         const __m128 three = _mm_set1_ps (3.0f);
+        // Reciprocals in place of the divisions (within an ulp; a division costs several
+        // multiplications here).
+        const __m128 sixth = _mm_set1_ps (1.0f / 6.0f), twelfth = _mm_set1_ps (1.0f / 12.0f);
         const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
         const auto clamp01 = [&] (__m128 x) { return _mm_min_ps (_mm_max_ps (x, zero), one); };
 
@@ -550,22 +574,22 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             // s is 0 until the peak stands 2 dB above the slow envelope, and 1 from 8 dB.
             const __m128 slowRef = _mm_max_ps (_mm_load_ps (slow + i), _mm_set1_ps (1.0e-6f));
             const __m128 slowDb = _mm_mul_ps (_mm_set1_ps (6.0205999132796239f), fastmath::log2 (slowRef));
-            const __m128 score = clamp01 (_mm_div_ps (_mm_sub_ps (_mm_sub_ps (level, slowDb), _mm_set1_ps (2.0f)), _mm_set1_ps (6.0f)));
+            const __m128 score = clamp01 (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (level, slowDb), _mm_set1_ps (2.0f)), sixth));
             const __m128 scoring = _mm_and_ps (_mm_cmpgt_ps (pe, _mm_set1_ps (1.0e-5f)),
                                                _mm_cmpgt_ps (pe, _mm_mul_ps (slowRef, _mm_set1_ps (1.2589254f))));
             _mm_store_ps (instantScore + i, _mm_and_ps (scoring, score));
 
             const __m128 u = _mm_sub_ps (threshold, level);
             const __m128 q = _mm_add_ps (u, three);
-            const __m128 knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (slope, q), q), _mm_set1_ps (12.0f));
+            const __m128 knee = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (slope, q), q), twelfth);
             __m128 curve = select (_mm_cmpge_ps (u, three), _mm_mul_ps (slope, u),
                                   _mm_and_ps (_mm_cmpgt_ps (u, _mm_set1_ps (-3.0f)), knee));
             const __m128 over = _mm_sub_ps (curve, kneeLow);
-            const __m128 soft = _mm_sub_ps (curve, _mm_div_ps (_mm_mul_ps (over, over), _mm_set1_ps (6.0f)));
+            const __m128 soft = _mm_sub_ps (curve, _mm_mul_ps (_mm_mul_ps (over, over), sixth));
             curve = select (_mm_cmpgt_ps (curve, kneeHigh), range, select (_mm_cmpgt_ps (curve, kneeLow), soft, curve));
             curve = _mm_max_ps (_mm_min_ps (curve, range), zero);
 
-            const __m128 f = clamp01 (_mm_div_ps (_mm_sub_ps (level, lowerEdge), _mm_set1_ps (8.0f)));
+            const __m128 f = clamp01 (_mm_mul_ps (_mm_sub_ps (level, lowerEdge), _mm_set1_ps (0.125f)));
             _mm_store_ps (staticTarget + i, _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (curve, f), f),
                                                         _mm_sub_ps (three, _mm_mul_ps (_mm_set1_ps (2.0f), f))));
         }
@@ -593,11 +617,11 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
     // Pass 2: transient weight, gate, focus weighting, ballistics, crest factor and histogram.
     if (cv.atk > 0.0f)
-        cv.autoRelease ? liftPass<true, true> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift)
-                       : liftPass<true, false> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift);
+        cv.autoRelease ? liftPass<true, true> (n, cv, levelDb, detector, instantScore, staticTarget, lift, peakLift)
+                       : liftPass<true, false> (n, cv, levelDb, detector, instantScore, staticTarget, lift, peakLift);
     else
-        cv.autoRelease ? liftPass<false, true> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift)
-                       : liftPass<false, false> (n, cv, levelDb, envelope, detector, instantScore, staticTarget, lift, peakLift);
+        cv.autoRelease ? liftPass<false, true> (n, cv, levelDb, detector, instantScore, staticTarget, lift, peakLift)
+                       : liftPass<false, false> (n, cv, levelDb, detector, instantScore, staticTarget, lift, peakLift);
 
     // The lift signal (gain - 1) times the delayed input. No lift adds exactly nothing, so
     // unlifted audio passes bit for bit.

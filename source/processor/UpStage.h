@@ -76,8 +76,8 @@ private:
 
     void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
     template <bool attackFocus, bool autoRelease>
-    void liftPass (int n, const CallValues&, const float* levelDb, const float* envelope, const float* detector,
-                   const float* instantScore, const float* staticTarget, float* lift, float& peakLift) noexcept;
+    void liftPass (int n, const CallValues&, const float* levelDb, const float* detector, const float* instantScore,
+                   const float* staticTarget, float* lift, float& peakLift) noexcept;
     void applyTargets (const UpParams& sanitisedParams, bool snap) noexcept;
     void updateCallCoefficients (const UpParams&) noexcept;
     void resetSignalState() noexcept;
