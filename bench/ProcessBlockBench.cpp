@@ -19,7 +19,7 @@ void setPlain (VX03AudioProcessor& p, const char* id, float plain)
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
-void processBlocks (benchmark::State& state, bool everyPath)
+void processBlocks (benchmark::State& state, bool everyPath, bool sweepCharacter = false)
 {
     const double rate = (double) state.range (0);
     VX03AudioProcessor processor;
@@ -56,9 +56,16 @@ void processBlocks (benchmark::State& state, bool everyPath)
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    int position = 0;
+    int position = 0, blockCount = 0;
     for (auto _ : state)
     {
+        if (sweepCharacter && ++blockCount % 8 == 0)
+        {
+            // A new character every 85 ms: the voicing weights glide most of the time.
+            state.PauseTiming();
+            setPlain (processor, vx03::ids::colour, (float) ((blockCount / 8) % 3));
+            state.ResumeTiming();
+        }
         buffer.copyFrom (0, 0, source, 0, position, blockSize);
         buffer.copyFrom (1, 0, source, 1, position, blockSize);
         processor.processBlock (buffer, midi);
@@ -74,10 +81,12 @@ void processBlocks (benchmark::State& state, bool everyPath)
 
 void defaults (benchmark::State& state) { processBlocks (state, false); }
 void everyPath (benchmark::State& state) { processBlocks (state, true); }
+void characterSweep (benchmark::State& state) { processBlocks (state, true, true); }
 } // namespace
 
 BENCHMARK (defaults)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (everyPath)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (characterSweep)->Arg (48000)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
