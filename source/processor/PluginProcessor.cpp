@@ -45,6 +45,8 @@ VX03AudioProcessor::VX03AudioProcessor()
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (vx03::ids::bypass));
 
+    undo = std::make_unique<quor::ParamUndo> (*this, bypassParameter);
+
     // FONTS: the shared font set holder and the glyph warm-up launch belong here, after the
     // undo history and before the "constructed" line.
 
@@ -56,6 +58,8 @@ VX03AudioProcessor::~VX03AudioProcessor()
     lastClosingStepMs = juce::Time::getMillisecondCounterHiRes();
     if (trace != nullptr)
         trace->log ("closing: processor destructor starts");
+
+    undo.reset();
 
     // FONTS: wait here (bounded) for a glyph warm-up that is still running.
     logClosingStep ("font warm-up wait");
@@ -105,17 +109,6 @@ juce::AudioProcessorEditor* VX03AudioProcessor::createEditor()
 }
 
 bool VX03AudioProcessor::hasEditor() const { return true; }
-
-//==============================================================================
-int VX03AudioProcessor::getNumPrograms() { return 1; }
-int VX03AudioProcessor::getCurrentProgram() { return 0; }
-void VX03AudioProcessor::setCurrentProgram (int) {}
-const juce::String VX03AudioProcessor::getProgramName (int) { return "Default"; }
-void VX03AudioProcessor::changeProgramName (int, const juce::String&) {}
-
-//==============================================================================
-void VX03AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VX03AudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
