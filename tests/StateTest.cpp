@@ -297,3 +297,38 @@ TEST (State, PlainXmlSubset)
     EXPECT_TRUE (vx03::isPlainStateXml (nested (vx03::maxStateXmlDepth).toRawUTF8(), (size_t) nested (vx03::maxStateXmlDepth).length()));
     EXPECT_FALSE (vx03::isPlainStateXml (nested (vx03::maxStateXmlDepth + 1).toRawUTF8(), (size_t) nested (vx03::maxStateXmlDepth + 1).length()));
 }
+
+TEST (State, PartialOrRepeatedStatesSaveEveryValueOnce)
+{
+    VX03AudioProcessor proc;
+    drag (proc, ids::upMix, { 30 });
+
+    // upMix is missing and goes to its default; of a repeated attribute the first one counts.
+    restore (proc, makeChunk (document ("stateVersion=\"4\"", paramChild (ids::upRange, "20")
+                                                               + "<PARAM id=\"weight\" id=\"output\" value=\"4\"/>")));
+    EXPECT_FLOAT_EQ (plain (proc, ids::upMix), 100);
+    EXPECT_FLOAT_EQ (plain (proc, ids::weight), 4);
+    EXPECT_FLOAT_EQ (plain (proc, ids::output), 0);
+
+    const auto chunk = save (proc);
+    auto xml = juce::parseXML (chunkText (chunk));
+    ASSERT_NE (xml, nullptr);
+    for (auto* p : proc.juce::AudioProcessor::getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID();
+        int count = 0;
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == id)
+            {
+                ++count;
+                EXPECT_TRUE (child->hasAttribute ("value")) << id;
+            }
+        EXPECT_EQ (count, 1) << id;
+    }
+
+    VX03AudioProcessor fresh;
+    drag (fresh, ids::upMix, { 70 });
+    restore (fresh, chunk);
+    EXPECT_TRUE (Observable::of (fresh) == Observable::of (proc));
+    EXPECT_EQ (save (fresh), chunk);
+}

@@ -17,6 +17,7 @@ namespace
     const juce::Identifier applicationId { "application" };
     const juce::Identifier userPresetId { "userPreset" };
     const juce::Identifier thresholdId { "threshold" };
+    const juce::Identifier paramIdId { "id" };
     const juce::Identifier paramValueId { "value" };
 
     // Reads a property as a float the way the parameter tree does; false when it is absent
@@ -33,11 +34,58 @@ namespace
         result = value;
         return true;
     }
+
+    // Parsed XML may repeat an attribute name. The tree reads the first one, but a save would
+    // write the last, so keep only the first.
+    void copyPropertiesCollapsingRepeats (const juce::ValueTree& from, juce::ValueTree& to)
+    {
+        for (int i = 0; i < from.getNumProperties(); ++i)
+        {
+            const auto name = from.getPropertyName (i);
+            to.setProperty (name, from.getProperty (name), nullptr);
+        }
+    }
+
+    /** The restored tree under the canonical tag (a root accepted in another letter case
+        never changes the tag later saves write), with its properties and its direct children
+        only. A child's "value" that is not finite is dropped, so the parameter with that
+        "id" takes the tree's rule for a missing value. */
+    juce::ValueTree canonicalTree (const juce::ValueTree& parsed, const juce::Identifier& stateType)
+    {
+        juce::ValueTree tree (stateType);
+        copyPropertiesCollapsingRepeats (parsed, tree);
+
+        for (const auto& child : parsed)
+        {
+            juce::ValueTree copy (child.getType());
+            copyPropertiesCollapsingRepeats (child, copy);
+
+            float value = 0.0f;
+            if (copy.hasProperty (paramValueId) && ! readFiniteFloat (copy, paramValueId, value))
+                copy.removeProperty (paramValueId, nullptr);
+
+            tree.appendChild (copy, nullptr);
+        }
+
+        return tree;
+    }
 } // namespace
 
 void VX03AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
+
+    // A child that a restore added for a parameter the state lacked holds no value until the
+    // parameter next moves; fill it in so that every save holds every value.
+    for (auto* p : juce::AudioProcessor::getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            auto child = state.getChildWithProperty (paramIdId, ranged->getParameterID());
+            if (child.isValid() && ! child.hasProperty (paramValueId))
+                child.setProperty (paramValueId, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        }
+    }
 
     state.setProperty (stateVersionId, currentStateVersion, nullptr);
     state.setProperty (uiWidthId, uiWidth.load(), nullptr);
@@ -62,10 +110,7 @@ void VX03AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (undo != nullptr)
         undo->requestClear();
 
-    // Built under the canonical tag, so a root accepted in another letter case never
-    // changes the tag that later saves write.
-    juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    auto tree = canonicalTree (juce::ValueTree::fromXml (*xml), stateType);
 
     const int w = tree.getProperty (uiWidthId, 0);
     const int d = tree.getProperty (uiDesignId, designWidth);
@@ -98,15 +143,6 @@ void VX03AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (auto* id : { &uiWidthId, &uiDesignId, &programId, &upPresetId, &applicationId, &userPresetId,
                       &stateVersionId, &thresholdId })
         tree.removeProperty (*id, nullptr);
-
-    // The tree hands every child's "value" to the parameter with that "id"; a value that is
-    // not finite is dropped, so the parameter takes the tree's rule for a missing value.
-    for (auto child : tree)
-    {
-        float value = 0.0f;
-        if (child.hasProperty (paramValueId) && ! readFiniteFloat (child, paramValueId, value))
-            child.removeProperty (paramValueId, nullptr);
-    }
 
     parameters.replaceState (tree);
 
