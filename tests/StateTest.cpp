@@ -282,6 +282,11 @@ TEST (State, PlainXmlSubset)
         { "<VX03/ >", false },
         { "</VX03>", false },
         { "junk<VX03/>", false },
+        { "<VX03 a=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\x9b\"/>", true },
+        { "<VX03 a=\"\xe5n\xff\"/>", false },
+        { "<VX03 a=\"\xc0\xaf\"/>", false },
+        { "<VX03 a=\"\xed\xa0\x80\"/>", false },
+        { "<VX03/>\xe2\x82", false },
     };
 
     for (const auto& c : cases)

@@ -8,6 +8,42 @@ namespace
 {
     constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read little-endian
 
+    // Strict UTF-8: JUCE's character pointer trusts a lead byte and can step over the end of
+    // the text when the continuation bytes are missing.
+    bool isValidUtf8 (const unsigned char* p, size_t n) noexcept
+    {
+        size_t i = 0;
+        while (i < n)
+        {
+            const auto c = p[i];
+            if (c < 0x80) { ++i; continue; }
+
+            int extra = 0;
+            unsigned char lo = 0x80, hi = 0xbf; // bounds of the first continuation byte
+
+            if (c >= 0xc2 && c <= 0xdf)      extra = 1;
+            else if (c == 0xe0)              { extra = 2; lo = 0xa0; }
+            else if (c >= 0xe1 && c <= 0xec) extra = 2;
+            else if (c == 0xed)              { extra = 2; hi = 0x9f; }
+            else if (c >= 0xee && c <= 0xef) extra = 2;
+            else if (c == 0xf0)              { extra = 3; lo = 0x90; }
+            else if (c >= 0xf1 && c <= 0xf3) extra = 3;
+            else if (c == 0xf4)              { extra = 3; hi = 0x8f; }
+            else return false;
+
+            if (n - i <= (size_t) extra)
+                return false;
+            if (p[i + 1] < lo || p[i + 1] > hi)
+                return false;
+            for (int k = 2; k <= extra; ++k)
+                if ((p[i + (size_t) k] & 0xc0) != 0x80)
+                    return false;
+
+            i += (size_t) extra + 1;
+        }
+        return true;
+    }
+
     struct Scanner
     {
         const char* p;
@@ -168,6 +204,9 @@ bool isPlainStateXml (const char* text, size_t numBytes) noexcept
     size_t length = 0;
     while (length < numBytes && text[length] != 0)
         ++length;
+
+    if (! isValidUtf8 (reinterpret_cast<const unsigned char*> (text), length))
+        return false;
 
     Scanner s { text, text + length };
 

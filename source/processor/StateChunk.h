@@ -10,7 +10,7 @@ namespace vx03
 /** Deepest element nesting a saved state may hold; the processor writes two levels. */
 inline constexpr int maxStateXmlDepth = 32;
 
-/** True when the XML text lies inside the plain subset that saves are written in: an optional
+/** True when the XML text is valid UTF-8 and lies inside the plain subset that saves are written in: an optional
     XML declaration, one root element, elements with quoted attributes, character data, and
     only the predefined and numeric character references, nested at most maxStateXmlDepth
     levels. Anything else (doctype, entity declarations, comments, CDATA, processing
