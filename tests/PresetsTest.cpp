@@ -82,6 +82,13 @@ TEST (Presets, ProgramQueriesAndIgnoredRequests)
 
     proc.changeProgramName (3, "Renamed");
     EXPECT_EQ (proc.getProgramName (3), "Ghost Notes");
+
+    // Presets outside the table never leave an invalid program behind.
+    proc.applyUpPreset (8);
+    EXPECT_EQ (proc.getCurrentProgram(), 3);
+    proc.applyUpPreset (-5);
+    EXPECT_EQ (proc.getCurrentProgram(), 0);
+    EXPECT_FLOAT_EQ (plain (proc, ids::upRange), 8);
 }
 
 TEST (Presets, PresetFromTheEditorIsOneUndoStepAndFromTheHostThreadNone)

@@ -113,7 +113,10 @@ TEST (State, BadChunksChangeNothing)
         { "deep nesting", makeChunk (document ("stateVersion=\"4\"", deep)) },
         { "comment", makeChunk (document ("stateVersion=\"4\"", "<!-- x -->" + paramChild (ids::upRange, "20"))) },
         { "random bytes", noise },
-        { "random bytes after the magic", [&] { auto b = makeChunk ({}); b.append (noise.getData(), noise.getSize());
+        { "random bytes after the magic", [&] { juce::MemoryBlock b ("VC2!", 4);
+                                                 const auto n = juce::ByteOrder::swapIfBigEndian ((juce::uint32) noise.getSize());
+                                                 b.append (&n, 4);
+                                                 b.append (noise.getData(), noise.getSize());
                                                  return b; }() },
     };
 

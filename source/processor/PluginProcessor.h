@@ -48,8 +48,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    /** Applies factory preset 0..7, or with -1 returns the seven preset parameters to their
-        defaults. Message thread or the host's thread. */
+    /** Applies factory preset 0..7, or with any negative index returns the seven preset
+        parameters to their defaults; 8 and above do nothing. Message thread or the host's thread. */
     void applyUpPreset (int index);
     static const std::array<vx03::UpPreset, vx03::numUpPresets>& getUpPresets() noexcept { return vx03::upPresets; }
     /** Sets a parameter to a plain value as one whole host gesture; unknown IDs and
@@ -121,7 +121,7 @@ private:
     double sampleRate = 48000.0;
     int subBlockSize = 64;
 
-    // Latency of the dormant downward path, in samples; reported only by switchMode (0).
+    // Latency of the dormant downward path, in samples; switchMode reports it.
     int topDownLatency = 0;
 
     std::atomic<int> program { 0 };

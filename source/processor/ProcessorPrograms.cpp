@@ -17,7 +17,11 @@ void VX03AudioProcessor::setParameterPlain (juce::AudioProcessorValueTreeState& 
 
 void VX03AudioProcessor::applyUpPreset (int index)
 {
-    upPreset.exchange (index);
+    // The stored index must stay a valid program - 1: unknown presets change nothing.
+    if (index >= vx03::numUpPresets)
+        return;
+
+    upPreset.exchange (juce::jmax (index, -1));
 
     if (index < 0)
     {
@@ -33,9 +37,6 @@ void VX03AudioProcessor::applyUpPreset (int index)
         }
         return;
     }
-
-    if (index >= vx03::numUpPresets)
-        return;
 
     const auto& row = vx03::upPresets[(size_t) index];
     setParameterPlain (parameters, vx03::ids::upRange, row.rangeDb);
