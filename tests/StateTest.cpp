@@ -79,6 +79,11 @@ TEST (State, RoundTripIntoAFreshInstance)
     EXPECT_EQ (copy.getCurrentProgram(), 3);
     EXPECT_FLOAT_EQ (plain (copy, ids::threshold), -12); // version 4: no migration
     EXPECT_EQ (save (copy), first);
+
+    // A length field beyond the data: the bytes present are enough when they hold the text.
+    VX03AudioProcessor longer;
+    restore (longer, makeChunk (chunkText (first), (int) first.getSize() + 100));
+    EXPECT_TRUE (Observable::of (longer) == Observable::of (original));
 }
 
 TEST (State, BadChunksChangeNothing)
