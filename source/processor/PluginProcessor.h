@@ -46,7 +46,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     quordiag::StartupTrace* getTrace() const noexcept { return trace.get(); }
 
 private:
