@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "fonts/GlyphWarmup.h"
+
 juce::AudioProcessor::BusesProperties VX03AudioProcessor::makeBuses()
 {
     return BusesProperties()
@@ -45,8 +47,8 @@ VX03AudioProcessor::VX03AudioProcessor()
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (vx03::ids::bypass));
 
-    // FONTS: the shared font set holder and the glyph warm-up launch belong here, after the
-    // undo history and before the "constructed" line.
+    fonts = vx03ui::makeSharedFonts();
+    vx03ui::startFontWarmup();
 
     trace->log ("processor: constructed");
 }
@@ -57,7 +59,9 @@ VX03AudioProcessor::~VX03AudioProcessor()
     if (trace != nullptr)
         trace->log ("closing: processor destructor starts");
 
-    // FONTS: wait here (bounded) for a glyph warm-up that is still running.
+    // At most 3 s; a pass still running after that holds its own share of the fonts.
+    for (int i = 0; i < 300 && vx03ui::isWarmupRunning(); ++i)
+        juce::Thread::sleep (10);
     logClosingStep ("font warm-up wait");
 
     if (trace != nullptr)

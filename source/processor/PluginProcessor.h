@@ -5,6 +5,7 @@
 #include "Parameters.h"
 #include "ParameterIds.h"
 #include "StartupTrace.h"
+#include "fonts/Fonts.h"
 
 #include <atomic>
 #include <memory>
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<quordiag::StartupTrace> trace;
     juce::int64 lastBlockStartTicks = 0;
     juce::AudioProcessorValueTreeState parameters;
+
+    std::shared_ptr<juce::SharedResourcePointer<vx03ui::Fonts>> fonts;
 
     std::atomic<int> uiWidth { 0 };
 
