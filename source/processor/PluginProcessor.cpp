@@ -79,21 +79,7 @@ void VX03AudioProcessor::logClosingStep (const juce::String& step)
 //==============================================================================
 const juce::String VX03AudioProcessor::getName() const { return "Quor Compressor"; }
 
-void VX03AudioProcessor::prepareToPlay (double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-}
-
 void VX03AudioProcessor::releaseResources() {}
-
-void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Output channels beyond the inputs carry nothing.
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-}
 
 double VX03AudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VX03AudioProcessor::acceptsMidi() const { return false; }
