@@ -47,6 +47,8 @@ VX03AudioProcessor::VX03AudioProcessor()
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (vx03::ids::bypass));
 
+    undo = std::make_unique<quor::ParamUndo> (*this, bypassParameter);
+
     fonts = vx03ui::makeSharedFonts();
     vx03ui::startFontWarmup();
 
@@ -58,6 +60,8 @@ VX03AudioProcessor::~VX03AudioProcessor()
     lastClosingStepMs = juce::Time::getMillisecondCounterHiRes();
     if (trace != nullptr)
         trace->log ("closing: processor destructor starts");
+
+    undo.reset();
 
     // At most 3 s; a pass still running after that holds its own share of the fonts.
     for (int i = 0; i < 300 && vx03ui::isWarmupRunning(); ++i)
@@ -95,17 +99,6 @@ juce::AudioProcessorEditor* VX03AudioProcessor::createEditor()
 }
 
 bool VX03AudioProcessor::hasEditor() const { return true; }
-
-//==============================================================================
-int VX03AudioProcessor::getNumPrograms() { return 1; }
-int VX03AudioProcessor::getCurrentProgram() { return 0; }
-void VX03AudioProcessor::setCurrentProgram (int) {}
-const juce::String VX03AudioProcessor::getProgramName (int) { return "Default"; }
-void VX03AudioProcessor::changeProgramName (int, const juce::String&) {}
-
-//==============================================================================
-void VX03AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VX03AudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

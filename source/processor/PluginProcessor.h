@@ -4,9 +4,11 @@
 
 #include "Parameters.h"
 #include "ParameterIds.h"
+#include "ParamUndo.h"
 #include "StartupTrace.h"
 #include "UpStage.h"
 #include "HistogramExchange.h"
+#include "UpPresets.h"
 #include "fonts/Fonts.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -52,6 +54,23 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    /** Applies factory preset 0..7, or with -1 returns the seven preset parameters to their
+        defaults. Message thread or the host's thread. */
+    void applyUpPreset (int index);
+    static const std::array<vx03::UpPreset, vx03::numUpPresets>& getUpPresets() noexcept { return vx03::upPresets; }
+    /** Sets a parameter to a plain value as one whole host gesture; unknown IDs and
+        non-finite values do nothing. */
+    static void setParameterPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value);
+    /** 0 resets every parameter but "bypass" and "mode" for the downward design; 1 does nothing. */
+    void switchMode (int mode);
+
+    int getUpPreset() const noexcept { return upPreset.load(); }
+    int getStoredProgram() const noexcept { return program.load(); }
+    int getUiWidth() const noexcept { return uiWidth.load(); }
+    void setUiWidth (int width) noexcept { uiWidth.store (width); }
+    quor::ParamUndo* getUndo() const noexcept { return undo.get(); }
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     quordiag::StartupTrace* getTrace() const noexcept { return trace.get(); }
 
@@ -93,6 +112,7 @@ private:
     std::unique_ptr<quordiag::StartupTrace> trace;
     juce::int64 lastBlockStartTicks = 0;
     juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<quor::ParamUndo> undo;
 
     std::shared_ptr<juce::SharedResourcePointer<vx03ui::Fonts>> fonts;
 
@@ -158,6 +178,8 @@ private:
     int subBlockSize = 64;
     int oversamplingStages = 2;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // built, not on the live path
+
+    // Latency of the dormant downward path, in samples; reported only by switchMode (0).
     int topDownLatency = 0;
 
     std::atomic<int> program { 0 };
