@@ -139,15 +139,14 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
                               const juce::String& text, const juce::String&,
                               const juce::Drawable*, const juce::Colour*)
 {
-    const auto area = areaInt.toFloat();
-
     if (isSeparator)
     {
         g.setColour (Palette::menuHighlight);
-        g.fillRect (juce::Rectangle<float> (area.getX() + 10.0f, area.getY() + area.getHeight() / 2.0f,
-                                            area.getWidth() - 20.0f, 1.0f));
+        g.fillRect (areaInt.getX() + 10, areaInt.getY() + areaInt.getHeight() / 2, areaInt.getWidth() - 20, 1);
         return;
     }
+
+    const auto area = areaInt.toFloat();
 
     if (isHighlighted && isActive)
     {

@@ -219,10 +219,13 @@ int ChoiceSelector::segmentAt (float x) const noexcept
     if (n <= 0)
         return -1;
 
+    if (getWidth() <= 0)
+        return 0;
+
     const auto part = (float) getWidth() / (float) n;
     const auto position = x / part;
 
-    // Also catches a zero-width selector (inf or NaN) before the cast to int.
+    // NaN lands here too, before the cast to int.
     if (! (position > 0.0f))
         return 0;
 
