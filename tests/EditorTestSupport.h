@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/Palette.h"
@@ -21,6 +22,35 @@ protected:
     void TearDown() override { vx03ui::Palette::select (false); }
 
     juce::SharedResourcePointer<vx03ui::Fonts> fonts;
+};
+
+/** The smallest processor that choice parameters can live in, so that their gestures reach a host. */
+struct ParameterHost : juce::AudioProcessor
+{
+    juce::AudioParameterChoice* addChoice (const juce::String& id, const juce::String& name,
+                                           const juce::StringArray& options, int initialIndex)
+    {
+        auto* choice = new juce::AudioParameterChoice ({ id, 1 }, name, options, initialIndex);
+        addParameter (choice);
+        return choice;
+    }
+
+    const juce::String getName() const override                 { return "ParameterHost"; }
+    void prepareToPlay (double, int) override                  {}
+    void releaseResources() override                           {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override               { return 0.0; }
+    bool acceptsMidi() const override                          { return false; }
+    bool producesMidi() const override                         { return false; }
+    juce::AudioProcessorEditor* createEditor() override        { return nullptr; }
+    bool hasEditor() const override                            { return false; }
+    int getNumPrograms() override                              { return 1; }
+    int getCurrentProgram() override                           { return 0; }
+    void setCurrentProgram (int) override                      {}
+    const juce::String getProgramName (int) override           { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override     {}
+    void setStateInformation (const void*, int) override       {}
 };
 
 /** A software image to draw into, cleared to background. */

@@ -5,8 +5,6 @@
 #include "editor/Look.h"
 #include "editor/Widgets.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 // Renders every widget and drawing routine into build/widget-sheet-light.png and
 // build/widget-sheet-dark.png (twice the design size), so a person can look them over.
 
@@ -15,37 +13,10 @@ using vx03ui::Palette;
 
 namespace
 {
-    struct SheetHost : juce::AudioProcessor
+    struct SheetHost : ParameterHost
     {
-        SheetHost()
-        {
-            colour = new juce::AudioParameterChoice ({ "colour", 1 }, "Character",
-                                                     juce::StringArray { "Warm", "Neutral", "Bite" }, 1);
-            ratio = new juce::AudioParameterChoice ({ "ratio", 1 }, "Ratio",
-                                                    juce::StringArray { "2:1", "4:1", "8:1", "20:1", "Slam" }, 3);
-            addParameter (colour);
-            addParameter (ratio);
-        }
-
-        const juce::String getName() const override                 { return "SheetHost"; }
-        void prepareToPlay (double, int) override                  {}
-        void releaseResources() override                           {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override               { return 0.0; }
-        bool acceptsMidi() const override                          { return false; }
-        bool producesMidi() const override                         { return false; }
-        juce::AudioProcessorEditor* createEditor() override        { return nullptr; }
-        bool hasEditor() const override                            { return false; }
-        int getNumPrograms() override                              { return 1; }
-        int getCurrentProgram() override                           { return 0; }
-        void setCurrentProgram (int) override                      {}
-        const juce::String getProgramName (int) override           { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override     {}
-        void setStateInformation (const void*, int) override       {}
-
-        juce::AudioParameterChoice* colour = nullptr;
-        juce::AudioParameterChoice* ratio = nullptr;
+        juce::AudioParameterChoice* const colour = addChoice ("colour", "Character", { "Warm", "Neutral", "Bite" }, 1);
+        juce::AudioParameterChoice* const ratio = addChoice ("ratio", "Ratio", { "2:1", "4:1", "8:1", "20:1", "Slam" }, 3);
     };
 
     struct ValueBubble : juce::BubbleComponent

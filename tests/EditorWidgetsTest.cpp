@@ -3,41 +3,19 @@
 #include "editor/Drawing.h"
 #include "editor/Widgets.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 using namespace editortest;
 using vx03ui::Palette;
 
 namespace
 {
-    // The smallest processor a choice parameter can live in, so that gestures reach a host.
-    struct ChoiceHost : juce::AudioProcessor
+    struct ChoiceHost : ParameterHost
     {
         explicit ChoiceHost (int initialIndex)
+            : choice (addChoice ("colour", "Character", { "Warm", "Neutral", "Bite" }, initialIndex))
         {
-            choice = new juce::AudioParameterChoice ({ "colour", 1 }, "Character",
-                                                     juce::StringArray { "Warm", "Neutral", "Bite" }, initialIndex);
-            addParameter (choice);
         }
 
-        const juce::String getName() const override                 { return "ChoiceHost"; }
-        void prepareToPlay (double, int) override                  {}
-        void releaseResources() override                           {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override               { return 0.0; }
-        bool acceptsMidi() const override                          { return false; }
-        bool producesMidi() const override                         { return false; }
-        juce::AudioProcessorEditor* createEditor() override        { return nullptr; }
-        bool hasEditor() const override                            { return false; }
-        int getNumPrograms() override                              { return 1; }
-        int getCurrentProgram() override                           { return 0; }
-        void setCurrentProgram (int) override                      {}
-        const juce::String getProgramName (int) override           { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override     {}
-        void setStateInformation (const void*, int) override       {}
-
-        juce::AudioParameterChoice* choice = nullptr;
+        juce::AudioParameterChoice* const choice;
     };
 
     struct GestureLog : juce::AudioProcessorParameter::Listener
