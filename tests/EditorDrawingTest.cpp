@@ -89,6 +89,8 @@ TEST_F (EditorDrawing, GrainTextureIsFixedFaintAndRepeatable)
     EXPECT_EQ (grain.getFormat(), juce::Image::ARGB);
 
     const auto again = vx03ui::makeGrainTexture();
+    EXPECT_EQ (&vx03ui::grainTexture(), &vx03ui::grainTexture()) << "made once per process";
+    EXPECT_EQ (vx03ui::grainTexture().getPixelAt (77, 5), grain.getPixelAt (77, 5));
     int maxAlpha = 0, dark = 0;
 
     for (int y = 0; y < 128; ++y)
@@ -137,6 +139,28 @@ TEST_F (EditorDrawing, PanelFillsWithGradientAndOutlines)
         EXPECT_EQ (c.at (14, 40).getAlpha(), 255);
         EXPECT_EQ (c.at (10, 10).getAlpha() < 255, true) << "rounded corner";
     }
+}
+
+TEST_F (EditorDrawing, GrainTilesFromTheOriginWhereverThePanelSits)
+{
+    // With a flat panel colour, only the grain varies from pixel to pixel.
+    Palette::panelTop = Palette::panelBottom = juce::Colour (0xff808080);
+
+    Canvas a (300, 300), b (300, 300);
+    vx03ui::drawPanel (a.g, { 0.0f, 0.0f, 300.0f, 300.0f }, 0.0f);
+    vx03ui::drawPanel (b.g, { 37.0f, 21.0f, 250.0f, 250.0f }, 0.0f);
+
+    int varying = 0;
+    for (int y = 40; y < 120; ++y)
+    {
+        for (int x = 50; x < 150; ++x)
+        {
+            ASSERT_EQ (a.at (x, y), b.at (x, y)) << x << "," << y;
+            ASSERT_EQ (a.at (x, y), a.at (x + 128, y + 128)) << "tiles repeat every 128 px";
+            varying += a.at (x, y) != a.at (x + 1, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT (varying, 4000) << "the grain is visible at all";
 }
 
 TEST_F (EditorDrawing, PanelThinnerThanOnePixelStillDraws)

@@ -18,8 +18,15 @@ namespace editortest
 class PaletteFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override    { vx03ui::Palette::select (false); }
-    void TearDown() override { vx03ui::Palette::select (false); }
+    void SetUp() override    { resetPalette(); }
+    void TearDown() override { resetPalette(); }
+
+    // Through the light set, so that entries a test wrote by hand are rewritten too.
+    static void resetPalette()
+    {
+        vx03ui::Palette::select (true);
+        vx03ui::Palette::select (false);
+    }
 
     juce::SharedResourcePointer<vx03ui::Fonts> fonts;
 };

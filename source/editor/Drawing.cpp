@@ -41,8 +41,7 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize
                                              Palette::panelBottom, 0.0f, area.getBottom(), false));
     g.fillRoundedRectangle (area, cornerSize);
 
-    static const juce::Image grain = makeGrainTexture();
-    g.setTiledImageFill (grain, 0, 0, 1.0f);
+    g.setTiledImageFill (grainTexture(), 0, 0, 1.0f);
     g.fillRoundedRectangle (area, cornerSize);
 
     g.setColour (Palette::outline);
@@ -69,6 +68,12 @@ juce::Image makeGrainTexture()
     }
 
     return image;
+}
+
+const juce::Image& grainTexture()
+{
+    static const juce::Image texture = makeGrainTexture();
+    return texture;
 }
 
 void drawFramedPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)

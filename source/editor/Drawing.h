@@ -20,6 +20,9 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize
 */
 juce::Image makeGrainTexture();
 
+/** The process-wide grain tile, made on first use and kept until the process exits. */
+const juce::Image& grainTexture();
+
 /** Dark recessed box with an inner shadow and a highlight along its lower edge. */
 void drawFramedPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
 
