@@ -116,8 +116,15 @@ TEST_F (EditorLook, TinyKnobAreaDrawsSafely)
     {
         Canvas c (30, 30);
         look.drawRotarySlider (c.g, 0, 0, size, size, 0.5f, startAngle, endAngle, knob);
+
+        // Below 6 px there is no scale radius, so nothing at all is drawn.
+        if (size < 6)
+        {
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 30; ++x)
+                    ASSERT_EQ (c.at (x, y).getAlpha(), 0) << "size " << size;
+        }
     }
-    SUCCEED();
 }
 
 TEST_F (EditorLook, ColourTableIsSet)
