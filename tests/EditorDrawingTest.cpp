@@ -165,10 +165,12 @@ TEST_F (EditorDrawing, GrainTilesFromTheOriginWhereverThePanelSits)
 
 TEST_F (EditorDrawing, PanelThinnerThanOnePixelStillDraws)
 {
-    Canvas c (20, 20);
-    vx03ui::drawPanel (c.g, { 5.0f, 5.0f, 0.5f, 10.0f }, 2.0f);
-    vx03ui::drawFramedPanel (c.g, { 5.0f, 5.0f, 10.0f, 0.5f }, 2.0f);
-    SUCCEED();
+    Canvas thin (20, 20), flat (20, 20);
+    vx03ui::drawPanel (thin.g, { 5.0f, 5.0f, 0.5f, 10.0f }, 2.0f);
+    vx03ui::drawFramedPanel (flat.g, { 5.0f, 5.0f, 10.0f, 0.5f }, 2.0f);
+
+    EXPECT_GT (thin.at (5, 10).getAlpha(), 0);
+    EXPECT_GT (flat.at (10, 5).getAlpha(), 0);
 }
 
 TEST_F (EditorDrawing, FramedPanelIsDarkWithShadowAndLowHighlight)
@@ -293,17 +295,32 @@ TEST_F (EditorDrawing, SectionHeaderAlphaScalesRuleAndText)
         for (int x = 0; x < 200; ++x)
             ASSERT_EQ (none.at (x, y).getAlpha(), 0) << x << "," << y;
 
+    auto draw = [] (float alpha)
+    {
+        Canvas c (200, 20);
+        vx03ui::drawSectionHeader (c.g, { 0.0f, 0.0f, 200.0f, 20.0f }, "UPWARD", alpha);
+        return c.image;
+    };
+
     for (const auto light : { false, true })
     {
         Palette::select (light);
-        Canvas full (200, 20);
-        vx03ui::drawSectionHeader (full.g, { 0.0f, 0.0f, 200.0f, 20.0f }, "UPWARD", 4.0f);
+        const auto full = draw (1.0f), capped = draw (4.0f), half = draw (0.5f);
 
-        // The rule at y = 5 and its bent-down ends; the text gap in the middle.
-        EXPECT_TRUE (coloursNear (full.at (20, 4), Palette::headerRule, 140) );
-        EXPECT_EQ (full.at (0, 8).getAlpha() > 100, true) << "left end bends down";
-        EXPECT_EQ (full.at (199, 8).getAlpha() > 100, true) << "right end bends down";
-        EXPECT_EQ (full.at (100, 15).getAlpha(), 0) << "the area's height is not used";
+        // The 1 px rule centred on y = 5 covers half of rows 4 and 5.
+        const auto rule = full.getPixelAt (20, 5);
+        EXPECT_TRUE (coloursNear (rule.withAlpha ((juce::uint8) 255), Palette::headerRule, 4));
+        EXPECT_NEAR (rule.getAlpha(), 128, 4);
+        EXPECT_NEAR (half.getPixelAt (20, 5).getAlpha(), 64, 4);
+
+        EXPECT_GT (full.getPixelAt (0, 9).getAlpha(), 100) << "left end bends down";
+        EXPECT_GT (full.getPixelAt (199, 9).getAlpha(), 100) << "right end bends down";
+        EXPECT_LT (full.getPixelAt (100, 5).getAlpha(), 20) << "the rule leaves a gap for the text";
+        EXPECT_EQ (full.getPixelAt (100, 15).getAlpha(), 0) << "the area's height is not used";
+
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 200; ++x)
+                ASSERT_EQ (capped.getPixelAt (x, y), full.getPixelAt (x, y)) << "alpha above 1 is capped";
     }
 }
 

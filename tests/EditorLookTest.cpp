@@ -116,8 +116,15 @@ TEST_F (EditorLook, TinyKnobAreaDrawsSafely)
     {
         Canvas c (30, 30);
         look.drawRotarySlider (c.g, 0, 0, size, size, 0.5f, startAngle, endAngle, knob);
+
+        // Below 6 px there is no scale radius, so nothing at all is drawn.
+        if (size < 6)
+        {
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 30; ++x)
+                    ASSERT_EQ (c.at (x, y).getAlpha(), 0) << "size " << size;
+        }
     }
-    SUCCEED();
 }
 
 TEST_F (EditorLook, ColourTableIsSet)
@@ -282,4 +289,32 @@ TEST_F (EditorLook, SliderTextBoxUsesTypographicMinus)
         for (int x = 0; x < 80; ++x)
             differing += hyphen.getPixelAt (x, y) != minus.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0);
+}
+
+TEST_F (EditorLook, BubbleAndTooltipAreDarkRoundedBoxes)
+{
+    vx03ui::Look look;
+
+    struct Bubble : juce::BubbleComponent
+    {
+        void getContentSize (int& w, int& h) override { w = 40; h = 16; }
+        void paintContent (juce::Graphics&, int, int) override {}
+    } bubble;
+
+    for (const auto light : { false, true })
+    {
+        Palette::select (light);
+        Canvas c (100, 60);
+        look.drawBubble (c.g, bubble, { 50.0f, 55.0f }, { 20.0f, 10.0f, 60.0f, 24.0f });
+
+        EXPECT_TRUE (coloursNear (c.at (50, 22), vx03ui::wellDark, 1));
+        EXPECT_GT (c.at (50, 10).getBrightness(), c.at (50, 22).getBrightness() + 0.05f) << "outline, lighter than the fill";
+        EXPECT_GT (c.at (50, 36).getAlpha(), 0) << "drop shadow below";
+        EXPECT_EQ (c.at (50, 55).getAlpha(), 0) << "no pointer toward the tip";
+    }
+
+    Canvas tip (200, 40);
+    look.drawTooltip (tip.g, "Next preset", 200, 40);
+    EXPECT_TRUE (coloursNear (tip.at (150, 30), vx03ui::wellDark, 1));
+    EXPECT_LT (tip.at (0, 0).getAlpha(), 255) << "rounded corners";
 }

@@ -9,27 +9,12 @@
 namespace zv
 {
 
-namespace
-{
-    struct Resource
-    {
-        const void* data = nullptr;
-        size_t size = 0;
-    };
-
-    Resource embeddedLogo() noexcept
-    {
-       #if VX03_HAS_RESOURCES
-        return { BinaryData::logo_svg, (size_t) BinaryData::logo_svgSize };
-       #else
-        return {};
-       #endif
-    }
-}
-
-Logo::Logo() : Logo (embeddedLogo().data, embeddedLogo().size)
-{
-}
+// The embedded resource's own size, so the artwork can change without touching the code.
+#if VX03_HAS_RESOURCES
+Logo::Logo() : Logo (BinaryData::logo_svg, (size_t) BinaryData::logo_svgSize) {}
+#else
+Logo::Logo() : Logo (nullptr, 0) {}
+#endif
 
 Logo::Logo (const void* svgData, size_t svgSize)
 {

@@ -222,8 +222,8 @@ int ChoiceSelector::segmentAt (float x) const noexcept
     if (getWidth() <= 0)
         return 0;
 
-    const auto part = (float) getWidth() / (float) n;
-    const auto position = x / part;
+    const auto equalShare = (float) getWidth() / (float) n;
+    const auto position = x / equalShare;
 
     // NaN lands here too, before the cast to int.
     if (! (position > 0.0f))
