@@ -39,7 +39,7 @@ void checkInvariants (VX03AudioProcessor& proc)
     }
 
     for (auto* id : { vx03::ids::input, vx03::ids::threshold, vx03::ids::upThreshold, vx03::ids::upMix })
-        if (! std::isfinite (proc.getParameters().getRawParameterValue (id)->load()))
+        if (! std::isfinite (proc.getParameterTree().getRawParameterValue (id)->load()))
             fail ("raw parameter value not finite");
 
     if (proc.getUiWidth() < 0 || proc.getUiWidth() > 1520)

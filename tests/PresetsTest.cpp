@@ -113,7 +113,7 @@ TEST (Presets, PresetFromTheEditorIsOneUndoStepAndFromTheHostThreadNone)
 TEST (Presets, SetParameterPlainSnapsClampsAndIgnoresBadInput)
 {
     VX03AudioProcessor proc;
-    auto& tree = proc.getParameters();
+    auto& tree = proc.getParameterTree();
 
     VX03AudioProcessor::setParameterPlain (tree, ids::upRange, 12.34f);
     EXPECT_NEAR (plain (proc, ids::upRange), 12.3f, 1.0e-4f);

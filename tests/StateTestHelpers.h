@@ -11,12 +11,12 @@ namespace vx03test
 {
 inline float plain (VX03AudioProcessor& proc, const char* id)
 {
-    return proc.getParameters().getRawParameterValue (id)->load();
+    return proc.getParameterTree().getRawParameterValue (id)->load();
 }
 
 inline juce::RangedAudioParameter& param (VX03AudioProcessor& proc, const char* id)
 {
-    auto* p = proc.getParameters().getParameter (id);
+    auto* p = proc.getParameterTree().getParameter (id);
     EXPECT_NE (p, nullptr) << id;
     return *p;
 }

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "fonts/GlyphWarmup.h"
+
 juce::AudioProcessor::BusesProperties VX03AudioProcessor::makeBuses()
 {
     return BusesProperties()
@@ -47,8 +49,8 @@ VX03AudioProcessor::VX03AudioProcessor()
 
     undo = std::make_unique<quor::ParamUndo> (*this, bypassParameter);
 
-    // FONTS: the shared font set holder and the glyph warm-up launch belong here, after the
-    // undo history and before the "constructed" line.
+    fonts = vx03ui::makeSharedFonts();
+    vx03ui::startFontWarmup();
 
     trace->log ("processor: constructed");
 }
@@ -61,7 +63,9 @@ VX03AudioProcessor::~VX03AudioProcessor()
 
     undo.reset();
 
-    // FONTS: wait here (bounded) for a glyph warm-up that is still running.
+    // At most 3 s; a pass still running after that holds its own share of the fonts.
+    for (int i = 0; i < 300 && vx03ui::isWarmupRunning(); ++i)
+        juce::Thread::sleep (10);
     logClosingStep ("font warm-up wait");
 
     if (trace != nullptr)
@@ -79,21 +83,7 @@ void VX03AudioProcessor::logClosingStep (const juce::String& step)
 //==============================================================================
 const juce::String VX03AudioProcessor::getName() const { return "Quor Compressor"; }
 
-void VX03AudioProcessor::prepareToPlay (double newSampleRate, int)
-{
-    sampleRate = newSampleRate;
-}
-
 void VX03AudioProcessor::releaseResources() {}
-
-void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Output channels beyond the inputs carry nothing.
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-}
 
 double VX03AudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VX03AudioProcessor::acceptsMidi() const { return false; }

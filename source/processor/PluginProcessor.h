@@ -6,9 +6,15 @@
 #include "ParameterIds.h"
 #include "ParamUndo.h"
 #include "StartupTrace.h"
+#include "UpStage.h"
+#include "HistogramExchange.h"
 #include "UpPresets.h"
+#include "fonts/Fonts.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 /**
@@ -65,10 +71,40 @@ public:
     quor::ParamUndo* getUndo() const noexcept { return undo.get(); }
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     quordiag::StartupTrace* getTrace() const noexcept { return trace.get(); }
 
+    /** When a LEARN capture has finished since the last call, proposes a threshold and a floor
+        (dBFS) from the histogram as it stood at the capture's end. Message thread. */
+    bool takeLearnResult (float& threshold, float& floor);
+
+    /** The live level histogram as one consistent copy; false if it could not be taken. */
+    bool readLevelHistogram (int (&bins)[vx03::UpStage::numHistogramBins]) const noexcept
+    {
+        return levelHistogram.read (bins);
+    }
+
+    const vx03::UpStage& getUpStage() const noexcept { return upStage; }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
 private:
+    struct LatencySetter : public juce::AsyncUpdater
+    {
+        explicit LatencySetter (VX03AudioProcessor& p) : owner (p) {}
+        ~LatencySetter() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+        VX03AudioProcessor& owner;
+        std::atomic<int> latency { 0 };   // samples; the stage's look-ahead when posted
+    };
+
+    struct BlockTimer;
+
+    void processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples);
+    vx03::UpParams readUpParams() const noexcept;
+    bool prepareStage() noexcept;
+
     static BusesProperties makeBuses();
     void logClosingStep (const juce::String& step);
 
@@ -78,8 +114,11 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<quor::ParamUndo> undo;
 
+    std::shared_ptr<juce::SharedResourcePointer<vx03ui::Fonts>> fonts;
+
     std::atomic<int> uiWidth { 0 };
 
+public:
     // Meters, written by the audio thread and taken by the editor's timer.
     std::atomic<float> gainReductionDb { 0.0f };
     std::atomic<float> inputPeakDb { -120.0f };
@@ -87,9 +126,10 @@ private:
     std::atomic<float> weightDb { -120.0f };
     std::atomic<double> inputSumSquares[2] { { 0.0 }, { 0.0 } };
     std::atomic<double> outputSumSquares[2] { { 0.0 }, { 0.0 } };
-    std::atomic<int> meterSampleCount { 0 };
+    std::atomic<std::uint32_t> meterSampleCount { 0 };   // wraps after 2^32 samples
     std::atomic<float> liftPeakDb { 0.0f };
 
+private:
     std::atomic<int> upPreset { -1 };
 
     // Plain values of the parameters, read once per block by the audio thread.
@@ -115,11 +155,29 @@ private:
     const std::atomic<float>* upHpfValue = nullptr;
     const std::atomic<float>* upMixValue = nullptr;
 
+    vx03::UpStage upStage;
+    int upStagePrepared = -1;
+    int subBlockPhase = 0;      // samples into the 64-sample grid since the last preparation
+    LatencySetter latencySetter { *this };
+
+    vx03::HistogramExchange levelHistogram;   // republished after every processed block
+    vx03::HistogramExchange learnHistogram;   // the histogram as the last capture left it
+    int histogramDecayCounter = 0;
+
+public:
+    // LEARN: the editor raises the request and shows `learning`; `takeLearnResult` takes `learnDone`.
+    std::atomic<bool> learnRequested { false }, learning { false }, learnDone { false };
+
+private:
+    juce::int64 learnSamplesLeft = 0;
+
     const std::atomic<float>* thresholdValue = nullptr;
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     double sampleRate = 48000.0;
     int subBlockSize = 64;
+    int oversamplingStages = 2;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // built, not on the live path
 
     // Latency of the dormant downward path, in samples; switchMode reports it.
     int topDownLatency = 0;

@@ -1,0 +1,138 @@
+#include "Fonts.h"
+
+#include "GlyphWarmup.h"
+#include "GuardedTypeface.h"
+
+#if VX03_HAS_RESOURCES
+ #include "BinaryData.h"
+#endif
+
+namespace vx03ui
+{
+
+namespace
+{
+    // Every code point the embedded faces map.
+    juce::String mappedCharacters()
+    {
+        juce::String text;
+        const auto addRange = [&text] (juce::juce_wchar first, juce::juce_wchar last)
+        {
+            for (auto c = first; c <= last; ++c)
+                text << juce::String::charToString (c);
+        };
+
+        addRange (0x20, 0x7e);
+        addRange (0xa0, 0xff);
+        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212 })
+            text << juce::String::charToString (c);
+        return text;
+    }
+
+    juce::Typeface::Ptr embeddedFace (bool bold)
+    {
+       #if VX03_HAS_RESOURCES
+        if (bold)
+            return Fonts::typefaceFromMemory (BinaryData::QuorPanelCnBold_ttf, (size_t) BinaryData::QuorPanelCnBold_ttfSize);
+        return Fonts::typefaceFromMemory (BinaryData::QuorPanelCnRegular_ttf, (size_t) BinaryData::QuorPanelCnRegular_ttfSize);
+       #else
+        juce::ignoreUnused (bold);
+        return {};
+       #endif
+    }
+}
+
+Fonts::Fonts()
+{
+    // Before any typeface exists: a new set needs a new warm-up.
+    WarmupState::state.exchange (WarmupState::idle);
+
+    slot0 = embeddedFace (false);
+    slot1 = slot0;
+    slot2 = embeddedFace (true);
+    slot3 = slot0;
+    slot4 = slot2;
+}
+
+Fonts::~Fonts() = default;
+
+Fonts& Fonts::get()
+{
+    const juce::SharedResourcePointer<Fonts> holder;
+    // The set dies with this temporary unless someone else holds it.
+    jassert (holder.getReferenceCount() > 1);
+    return holder.get();
+}
+
+juce::Typeface::Ptr Fonts::typefaceFromMemory (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+
+    auto face = juce::Typeface::createSystemTypefaceFor (data, size);
+    if (face == nullptr)
+        return {};
+
+   #if JUCE_MAJOR_VERSION < 8
+    juce::String characters = mappedCharacters() + fromUtf8 (warmupText::fallbackMarks);
+    return new GuardedTypeface (face, characters);
+   #else
+    return face;
+   #endif
+}
+
+juce::Typeface::Ptr Fonts::getTypeface (int slot) const
+{
+    switch (juce::jlimit (0, numSlots - 1, slot))
+    {
+        case 0:  return slot0;
+        case 1:  return slot1;
+        case 2:  return slot2;
+        case 3:  return slot3;
+        default: return slot4;
+    }
+}
+
+juce::Font Fonts::fontFor (const juce::Typeface::Ptr& typeface, float height, float kerning)
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    if (typeface == nullptr)
+        return juce::Font (juce::FontOptions().withHeight (height).withKerningFactor (kerning));
+    return juce::Font (juce::FontOptions (typeface).withHeight (height).withKerningFactor (kerning));
+   #else
+    juce::Font font = typeface != nullptr ? juce::Font (typeface) : juce::Font();
+    font.setHeight (height);
+    font.setExtraKerningFactor (kerning);
+    return font;
+   #endif
+}
+
+juce::Font Fonts::makeFont (float height, int style, float kerning)
+{
+    auto& set = get();
+    const auto& typeface = style <= 0 ? set.slot0 : (style == 1 ? set.slot1 : set.slot2);
+    return fontFor (typeface, height, kerning);
+}
+
+juce::Font Fonts::makeFontFromSlot (float height, unsigned char index, float kerning)
+{
+    auto& set = get();
+    return fontFor (index == 0 ? set.slot3 : set.slot4, height, kerning);
+}
+
+juce::Font Fonts::makeHeadingFont (float height)
+{
+    return makeFont (height, 2, 0.08f);
+}
+
+juce::String fromUtf8 (const char* text)
+{
+    return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
+}
+
+std::shared_ptr<juce::SharedResourcePointer<Fonts>> makeSharedFonts()
+{
+    return std::make_shared<juce::SharedResourcePointer<Fonts>>();
+}
+
+} // namespace vx03ui

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Biquad.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vx03
+{
+/** One block's parameter snapshot for the upward stage. */
+struct UpParams
+{
+    float inputDb = 0.0f;
+    float outputDb = 0.0f;
+    bool gainLink = true;            // the output gain compensates the input gain
+    float thresholdDb = -26.0f;
+    float floorDb = -50.0f;
+    float rangeDb = 12.0f;
+    float ratio = 2.0f;
+    float focus = 50.0f;             // -100 all attack .. +100 all sustain
+    float releaseMs = 1000.0f;       // 999.5 and above: Auto
+    float detectorHpfHz = 90.0f;     // below 1: no detector filter
+    float mix = 1.0f;                // wet amount 0..1
+    int character = 1;               // 0 Warm, 1 Neutral, 2 Bite
+    bool dryThrough = false;         // pass the delayed, unprocessed input instead
+
+    /** Non-finite fields fall back to their defaults and every field is held within bounds
+        that keep the stage's arithmetic finite. */
+    UpParams sanitised() const noexcept;
+};
+
+struct UpStats
+{
+    float peakLiftDb = 0.0f;
+};
+
+/**
+    The upward compressor: 1.5 ms look-ahead, peak and slow envelopes with a transient weight,
+    a gated soft-knee gain computer that fades out toward the floor, fixed or automatic release,
+    three voicings of the added signal, mix and linked gains. Audio thread only; `prepare` is
+    the only call that may allocate.
+*/
+class UpStage
+{
+public:
+    static constexpr int numHistogramBins = 96;
+    static constexpr float autoReleaseMs = 999.5f;
+
+    UpStage() = default;
+
+    /** Sets the stage up for a sample rate (Hz) and clears all signal state. May throw
+        std::bad_alloc, in which case the stage is left as it was. */
+    void prepare (double sampleRate, const UpParams& params);
+
+    void setTargets (const UpParams& params, bool snap) noexcept;
+
+    /** Processes in place; right may be null for one channel. */
+    void process (float* left, float* right, int numSamples, const UpParams& params, UpStats& stats) noexcept;
+
+    int getLatencySamples() const noexcept { return latencySamples; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    float getLiftDb() const noexcept { return liftDb; }
+    float getAutoRate() const noexcept { return autoRate; }
+    bool isGateOpen() const noexcept { return gateOpen; }
+
+    const int* getHistogram() const noexcept { return histogram; }
+    int* getHistogram() noexcept { return histogram; }
+    void clearHistogram() noexcept;
+    /** Every bin t becomes t - t/8 (integer division). */
+    void decayHistogram() noexcept;
+
+private:
+    struct CallValues;
+
+    static constexpr int chunkSize = 64;
+
+    void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
+    void updateCallCoefficients (const UpParams&) noexcept;
+    void resetSignalState() noexcept;
+    void settleSmoothedValues() noexcept;
+    bool hasFiniteState() const noexcept;
+
+    double sampleRate = 48000.0;
+    int latencySamples = 72;
+    int delayLength = 73;
+    int writeIndex = 0;
+    std::vector<float> delayLines[2];
+
+    float inGain = 1.0f, outGain = 1.0f, mix = 1.0f, dryThrough = 0.0f;
+    float gainLink = 1.0f;
+    float warmWeight = 0.0f, neutralWeight = 1.0f, biteWeight = 0.0f;
+
+    float inGainTarget = 1.0f, outGainTarget = 1.0f, mixTarget = 1.0f, dryThroughTarget = 0.0f;
+    float warmTarget = 0.0f, neutralTarget = 1.0f, biteTarget = 0.0f;
+
+    float smoothingCoeff = 0.001f;
+
+    Biquad detectorFilter;
+    float detectorFilterHz = -1.0f;
+
+    float peakEnvelope = 0.0f, heldPeak = 0.0f, peakReleaseCoeff = 0.999f;
+    int holdCounter = 0, holdSamples = 384;
+
+    float slowEnvelope = 0.0f, slowRiseCoeff = 0.999f;
+    float transientScore = 0.0f;
+    bool gateOpen = false;
+    float liftDb = 0.0f;
+
+    float crestPeak = 0.0f, crestMeanSquare = 0.0f, crestPeakCoeff = 0.9999f, crestMeanCoeff = 0.9999f;
+    float autoRate = 40.0f;   // dB/s
+
+    // Only their value modulo 16 and 32 matters, so unsigned wrap-around keeps the cadence.
+    std::uint32_t sampleCounter = 0;
+
+    Biquad warmLowPass, warmShelf, biteHighPass, bitePeak;
+
+    int histogram[numHistogramBins] {};
+    std::uint32_t histogramCounter = 0;   // samples since construction; preparation keeps it
+
+    // Per-call values are cached and only recomputed when the values they derive from change.
+    float cachedInputDb = 0.0f, cachedOutputDb = 0.0f;
+    float cachedFocus = 1.0e30f, cachedReleaseMs = 1.0e30f;
+    float fallFastCoeff = 0.0f, fallSlowCoeff = 0.0f, scoreDecayCoeff = 0.0f, snapCoeff = 0.0f, releaseCoeff = 0.0f;
+};
+
+} // namespace vx03

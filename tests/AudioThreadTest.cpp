@@ -1,0 +1,200 @@
+// Traps heap and mutex calls made by an armed thread. The allocation functions and
+// pthread_mutex_lock of this executable are replaced by versions that forward to the C
+// library and, only while the calling thread is armed, count the call. Every other thread and
+// every unarmed moment of the test suite runs exactly as without the trap.
+
+#include "ProcessorHarness.h"
+#include "UpStageTestSignals.h"
+
+#include "processor/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <new>
+#include <pthread.h>
+#include <thread>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+}
+
+namespace audiotrap
+{
+thread_local bool armed = false;
+std::atomic<int> allocations { 0 };
+std::atomic<int> frees { 0 };
+std::atomic<int> locks { 0 };
+
+inline void countAllocation() noexcept { if (armed) allocations.fetch_add (1, std::memory_order_relaxed); }
+inline void countFree (void* p) noexcept { if (armed && p != nullptr) frees.fetch_add (1, std::memory_order_relaxed); }
+inline void countLock() noexcept { if (armed) locks.fetch_add (1, std::memory_order_relaxed); }
+
+using LockFn = int (*) (pthread_mutex_t*);
+
+LockFn resolve (std::atomic<LockFn>& slot, const char* name) noexcept
+{
+    auto fn = slot.load (std::memory_order_acquire);
+    if (fn == nullptr)
+    {
+        fn = reinterpret_cast<LockFn> (dlsym (RTLD_NEXT, name));
+        slot.store (fn, std::memory_order_release);
+    }
+    return fn;
+}
+
+std::atomic<LockFn> realLock { nullptr }, realTryLock { nullptr };
+
+struct Armed
+{
+    Armed() { allocations = 0; frees = 0; locks = 0; armed = true; }
+    ~Armed() { armed = false; }
+};
+} // namespace audiotrap
+
+extern "C"
+{
+void* malloc (size_t n) { audiotrap::countAllocation(); return __libc_malloc (n); }
+void* calloc (size_t n, size_t size) { audiotrap::countAllocation(); return __libc_calloc (n, size); }
+void* realloc (void* p, size_t n) { audiotrap::countAllocation(); return __libc_realloc (p, n); }
+void* memalign (size_t alignment, size_t n) { audiotrap::countAllocation(); return __libc_memalign (alignment, n); }
+void* aligned_alloc (size_t alignment, size_t n) { audiotrap::countAllocation(); return __libc_memalign (alignment, n); }
+int posix_memalign (void** out, size_t alignment, size_t n)
+{
+    audiotrap::countAllocation();
+    *out = __libc_memalign (alignment, n);
+    return *out != nullptr ? 0 : ENOMEM;
+}
+void free (void* p) { audiotrap::countFree (p); __libc_free (p); }
+
+int pthread_mutex_lock (pthread_mutex_t* m)
+{
+    audiotrap::countLock();
+    return audiotrap::resolve (audiotrap::realLock, "pthread_mutex_lock") (m);
+}
+int pthread_mutex_trylock (pthread_mutex_t* m)
+{
+    audiotrap::countLock();
+    return audiotrap::resolve (audiotrap::realTryLock, "pthread_mutex_trylock") (m);
+}
+}
+
+void* operator new (size_t n) { audiotrap::countAllocation(); if (auto* p = __libc_malloc (n ? n : 1)) return p; throw std::bad_alloc(); }
+void* operator new[] (size_t n) { return operator new (n); }
+void* operator new (size_t n, const std::nothrow_t&) noexcept { audiotrap::countAllocation(); return __libc_malloc (n ? n : 1); }
+void* operator new[] (size_t n, const std::nothrow_t&) noexcept { return operator new (n, std::nothrow); }
+void* operator new (size_t n, std::align_val_t a)
+{
+    audiotrap::countAllocation();
+    if (auto* p = __libc_memalign ((size_t) a, n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (size_t n, std::align_val_t a) { return operator new (n, a); }
+void operator delete (void* p) noexcept { audiotrap::countFree (p); __libc_free (p); }
+void operator delete[] (void* p) noexcept { operator delete (p); }
+void operator delete (void* p, size_t) noexcept { operator delete (p); }
+void operator delete[] (void* p, size_t) noexcept { operator delete (p); }
+void operator delete (void* p, std::align_val_t) noexcept { operator delete (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { operator delete (p); }
+void operator delete (void* p, size_t, std::align_val_t) noexcept { operator delete (p); }
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept { operator delete (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { operator delete (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { operator delete (p); }
+
+//==============================================================================
+namespace
+{
+volatile void* sink = nullptr;
+}
+
+// Without this the test below could pass because the trap saw nothing at all.
+TEST (AudioThread, TrapSeesAllocationsAndLocksOfTheArmedThreadOnly)
+{
+    {
+        audiotrap::Armed armed;
+        juce::MemoryBlock block (1000);
+        sink = block.getData();
+        juce::CriticalSection lock;
+        const juce::ScopedLock sl (lock);
+        EXPECT_GT (audiotrap::allocations.load(), 0);
+        EXPECT_GT (audiotrap::locks.load(), 0);
+    }
+
+    // Another thread's allocations are not counted while this one is armed.
+    std::atomic<bool> go { false };
+    std::thread other ([&go]
+    {
+        while (! go.load())
+            std::this_thread::yield();
+        juce::MemoryBlock block (1000);
+        sink = block.getData();
+    });
+    {
+        audiotrap::Armed armed;
+        go = true;
+        other.join();
+        EXPECT_EQ (audiotrap::allocations.load(), 0);
+    }
+}
+
+// Steady state: blocks of many sizes, parameter changes between them (character, detector
+// frequency, focus, release, bypass), a LEARN capture from request to completion, and meters.
+TEST (AudioThread, ProcessBlockTakesNoLockAndAllocatesNothing)
+{
+    for (int channels : { 2, 1 })
+    {
+        vx03test::ProcessorHarness h (48000.0, 4096, false);
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            ASSERT_TRUE (h.processor->setBusesLayout (mono));
+        }
+        h.processor->prepareToPlay (48000.0, 4096);
+
+        const auto source = vx03test::notes (4096, 48000.0, 77);
+        juce::AudioBuffer<float> buffer (channels, 4096);
+        juce::MidiBuffer midi;
+        const int sizes[] = { 512, 1, 7, 64, 100, 513, 4096, 33 };
+
+        int allocations = 0, frees = 0, locks = 0;
+        for (int round = 0; round < 600; ++round)
+        {
+            switch (round % 50)
+            {
+                case 3:  h.setPlain (vx03::ids::colour, (float) (round / 50 % 3)); break;
+                case 9:  h.setPlain (vx03::ids::upHpf, (float) (round % 300)); break;
+                case 17: h.setPlain (vx03::ids::upFocus, (float) (round % 200 - 100)); break;
+                case 23: h.setPlain (vx03::ids::upRelease, round % 100 < 50 ? 120.0f : 1000.0f); break;
+                case 31: h.setPlain (vx03::ids::bypass, round % 100 < 50 ? 1.0f : 0.0f); break;
+                default: break;
+            }
+            if (round == 40)
+                h.processor->learnRequested = true;
+
+            const int n = sizes[round % 8];
+            buffer.setSize (channels, n, false, false, true);
+            for (int ch = 0; ch < channels; ++ch)
+                buffer.copyFrom (ch, 0, source.data(), n);
+
+            audiotrap::Armed armed;
+            h.processor->processBlock (buffer, midi);
+            allocations += audiotrap::allocations.load();
+            frees += audiotrap::frees.load();
+            locks += audiotrap::locks.load();
+        }
+
+        EXPECT_EQ (allocations, 0) << channels;
+        EXPECT_EQ (frees, 0) << channels;
+        EXPECT_EQ (locks, 0) << channels;
+        EXPECT_TRUE (h.processor->learnDone.load());   // the capture ran to its end, trapped
+    }
+}
