@@ -25,6 +25,10 @@ TEST (WarmupRace, MessageThreadDrawsWhileThePassRuns)
 
     do
     {
+        // A character no face maps, new each round: each one makes a typeface add a glyph
+        // while the pass reads the same tables.
+        const auto fresh = text + juce::String::charToString ((juce::juce_wchar) (0x4e00 + rounds));
+
         juce::Graphics g (image);
         g.setColour (juce::Colours::white);
         for (auto h : warmupHeights)
@@ -32,12 +36,12 @@ TEST (WarmupRace, MessageThreadDrawsWhileThePassRuns)
             for (int style = 0; style <= 2; ++style)
             {
                 const auto font = Fonts::makeFont (h + 0.25f * (float) rounds, style, 0.02f * (float) style);
-                width += font.getStringWidthFloat (text);
+                width += font.getStringWidthFloat (fresh);
                 g.setFont (font);
-                g.drawText (text.substring (rounds % 8), image.getBounds(), juce::Justification::centredLeft, true);
+                g.drawText (fresh.substring (rounds % 8), image.getBounds(), juce::Justification::centredLeft, true);
             }
             g.setFont (Fonts::makeFontFromSlot (h, (unsigned char) (rounds & 1), 0.0f));
-            g.drawFittedText (text, image.getBounds(), juce::Justification::centred, 2);
+            g.drawFittedText (fresh, image.getBounds(), juce::Justification::centred, 2);
         }
         ++rounds;
     }
