@@ -53,7 +53,7 @@ namespace
         juce::String text;
         for (juce::juce_wchar c = 0x20; c <= 0x7e; ++c) text << juce::String::charToString (c);
         for (juce::juce_wchar c = 0xa0; c <= 0xff; ++c) text << juce::String::charToString (c);
-        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212 })
+        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212, 0x25be, 0x2713 })
             text << juce::String::charToString (c);
         return text;
     }
@@ -108,14 +108,15 @@ TEST_P (EmbeddedFace, ReadsBackThroughJuceWithEveryListedCharacter)
     EXPECT_EQ (typeface->getName(), "Quor Panel Cn");
     EXPECT_EQ (typeface->getStyle(), face.style);
 
-    // A character the face lacks comes back as the face's .notdef box, so each listed
-    // character must have an outline other than that (the blanks have an empty one).
+    // A character the face lacks comes back as the face's .notdef box (JUCE 7 does not fall
+    // back to another face), so each listed character, the two marks the editor draws
+    // included, must have an outline other than that (the blanks have an empty one).
     const auto missing = outlineOf (*typeface, 0xe000);
     ASSERT_FALSE (missing.isEmpty());
-    ASSERT_TRUE (outlineOf (*typeface, 0x2713) == missing);
+    ASSERT_TRUE (outlineOf (*typeface, 0x4e00) == missing);
 
     const auto text = listedCharacters();
-    ASSERT_EQ (text.length(), 201);
+    ASSERT_EQ (text.length(), 203);
     for (auto c : { 0x20, 0xa0 })
         EXPECT_TRUE (outlineOf (*typeface, (juce::juce_wchar) c).isEmpty());
 

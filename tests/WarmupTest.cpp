@@ -109,7 +109,7 @@ TEST (WarmupText, SampleAndMarksDecodeToTheirCharacters)
     EXPECT_TRUE (sample.endsWith (juce::String::fromUTF8 (" \xc2\xb7 \xe2\x80\x93 \xe2\x80\x94 \xe2\x88\x92 \xe2\x80\xa6")));
     EXPECT_EQ (sample.getLastCharacter(), (juce::juce_wchar) 0x2026);
 
-    const auto marks = fromUtf8 (warmupText::fallbackMarks);
+    const auto marks = fromUtf8 (warmupText::extraMarks);
     ASSERT_EQ (marks.length(), 5);
     EXPECT_EQ (marks[0], (juce::juce_wchar) 0x25be);
     EXPECT_EQ (marks[2], (juce::juce_wchar) 0x00e9);

@@ -12,7 +12,7 @@ namespace vx03ui
 
 namespace
 {
-    // Every code point the embedded faces map.
+    // Every code point the embedded faces map, the two marks included.
     juce::String mappedCharacters()
     {
         juce::String text;
@@ -24,7 +24,7 @@ namespace
 
         addRange (0x20, 0x7e);
         addRange (0xa0, 0xff);
-        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212 })
+        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212, 0x25be, 0x2713 })
             text << juce::String::charToString (c);
         return text;
     }
@@ -74,8 +74,7 @@ juce::Typeface::Ptr Fonts::typefaceFromMemory (const void* data, size_t size)
         return {};
 
    #if JUCE_MAJOR_VERSION < 8
-    juce::String characters = mappedCharacters() + fromUtf8 (warmupText::fallbackMarks);
-    return new GuardedTypeface (face, characters);
+    return new GuardedTypeface (face, mappedCharacters());
    #else
     return face;
    #endif

@@ -16,7 +16,7 @@ namespace warmupText
     // A blank before each of U+00B7, U+2013, U+2014, U+2212 and U+2026.
     const char* const sampleMarks = " \xc2\xb7 \xe2\x80\x93 \xe2\x80\x94 \xe2\x88\x92 \xe2\x80\xa6";
     // U+25BE, U+00E9 and U+2713.
-    const char* const fallbackMarks = "\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93";
+    const char* const extraMarks = "\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93";
 }
 
 const float warmupHeights[17] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 11.5f, 12.0f,
@@ -97,7 +97,7 @@ void warmGlyphCaches()
 
     {
         juce::Graphics g (image);
-        drawLine (g, fromUtf8 (warmupText::fallbackMarks), Fonts::makeFont (11.0f, 1, 0.0f));
+        drawLine (g, fromUtf8 (warmupText::extraMarks), Fonts::makeFont (11.0f, 1, 0.0f));
     }
 
     const auto upperSample = sample.toUpperCase();

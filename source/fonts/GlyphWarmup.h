@@ -29,8 +29,8 @@ namespace warmupText
 {
     extern const char* const sample;
     extern const char* const sampleMarks;
-    /** Marks that the faces do not carry and that JUCE draws from another face. */
-    extern const char* const fallbackMarks;
+    /** The marks drawn once before the sample: two symbols and an accented letter. */
+    extern const char* const extraMarks;
 }
 
 /** The heights in pixels the pass draws at, in drawing order. */
