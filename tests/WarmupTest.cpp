@@ -193,3 +193,29 @@ TEST (WarmupWithProcessors, AProcessorDestroyedAtOnceWaitsForThePassAndEndsClean
     EXPECT_GT (end, body);
     EXPECT_TRUE (text.trimEnd().fromLastOccurrenceOf ("\n", false, false).contains ("trace end"));
 }
+
+TEST (WarmupWithProcessors, APassStillRunningWhenTheProcessorGivesUpEndsOnItsOwn)
+{
+    ASSERT_TRUE (fontstest::waitUntilFontSetIsGone());
+
+    // A pass that has not got going yet: the processor finds it running and starts none.
+    auto holder = makeSharedFonts();
+    std::function<void()> job;
+    startFontWarmup ([&] (std::function<void()> j) { job = std::move (j); return true; });
+    ASSERT_TRUE (job != nullptr);
+
+    auto lines = std::make_shared<juce::MemoryOutputStream>();
+    {
+        VX03AudioProcessor processor;
+        processor.getTrace()->attachStream (std::make_unique<CollectingStream> (lines));
+    }
+    EXPECT_TRUE (isWarmupRunning());
+    EXPECT_TRUE (lines->toString().contains ("closing: font warm-up wait "));
+    EXPECT_TRUE (lines->toString().contains ("trace end"));
+
+    // The processor is gone; the pass needs nothing of it.
+    job();
+    EXPECT_TRUE (isWarmupDone());
+    holder.reset();
+    EXPECT_TRUE (fontstest::waitUntilFontSetIsGone());
+}

@@ -41,7 +41,9 @@ extern const float warmupHeights[17];
 */
 void startFontWarmup();
 
-/** The same, with the thread launch replaced (it returns false when it could not start the job). */
+/** The same, with the thread launch replaced: it returns false when it could not start the job,
+    and must not run the job before it has returned (the job waits for that).
+*/
 void startFontWarmup (const std::function<bool (std::function<void()>)>& launch);
 
 /** One warm-up pass: draws the sample texts in every face and slot into a private image and then
