@@ -31,6 +31,7 @@ CODE_POINTS = (list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
 
 # Drawn here rather than taken from the source face.
 ARROW, TRIANGLE, CHECK = 0x2192, 0x25BE, 0x2713
+MAX_KERN_PAIRS = 10920
 DRAWN = {ARROW: "arrowright", TRIANGLE: "uni25BE", CHECK: "uni2713"}
 
 FACES = [
@@ -146,6 +147,65 @@ def add_drawn_glyphs(font):
                 table.cmap[code] = name
 
 
+def pair_adjustments(font):
+    """Horizontal pair kerning from the GPOS pair lookups, as {(left, right): units}."""
+    pairs = {}
+    if "GPOS" not in font:
+        return pairs
+    gpos = font["GPOS"].table
+    order = font.getGlyphOrder()
+    for lookup in gpos.LookupList.Lookup:
+        subtables = lookup.SubTable
+        if lookup.LookupType == 9:
+            subtables = [s.ExtSubTable for s in subtables if s.ExtensionLookupType == 2]
+        elif lookup.LookupType != 2:
+            continue
+
+        # Within a lookup the first subtable that has the pair applies; lookups add up.
+        found = {}
+        for st in subtables:
+            if st.Format == 1:
+                for left, pair_set in zip(st.Coverage.glyphs, st.PairSet):
+                    for record in pair_set.PairValueRecord:
+                        value = getattr(record.Value1, "XAdvance", 0) if record.Value1 else 0
+                        found.setdefault((left, record.SecondGlyph), value)
+            elif st.Format == 2:
+                classes1 = st.ClassDef1.classDefs if st.ClassDef1 else {}
+                classes2 = st.ClassDef2.classDefs if st.ClassDef2 else {}
+                for left in st.Coverage.glyphs:
+                    row = st.Class1Record[classes1.get(left, 0)].Class2Record
+                    for right in order:
+                        record = row[classes2.get(right, 0)]
+                        value = getattr(record.Value1, "XAdvance", 0) if record.Value1 else 0
+                        found.setdefault((left, right), value)
+        for key, value in found.items():
+            pairs[key] = pairs.get(key, 0) + value
+    return {key: value for key, value in pairs.items() if value}
+
+
+def add_kern_table(font):
+    """Writes the GPOS pair kerning as a legacy kern table too: JUCE 7 reads only that one."""
+    from fontTools.ttLib import newTable
+    from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+
+    pairs = pair_adjustments(font)
+    # One format 0 subtable holds at most 10920 pairs; keep the strongest if there are more.
+    if len(pairs) > MAX_KERN_PAIRS:
+        strongest = sorted(pairs.items(), key=lambda item: (-abs(item[1]), item[0]))[:MAX_KERN_PAIRS]
+        pairs = dict(strongest)
+
+    subtable = KernTable_format_0()
+    subtable.version = 0
+    subtable.coverage = 1
+    subtable.format = 0
+    subtable.kernTable = pairs
+    kern = newTable("kern")
+    kern.version = 0
+    kern.kernTables = [subtable]
+    font["kern"] = kern
+    return len(pairs)
+
+
 def rename(font, style, weight):
     name = font["name"]
     postscript = FAMILY.replace(" ", "") + "-" + style
@@ -185,6 +245,7 @@ def build(source_dir, out_dir):
         subset_font(font, [c for c in CODE_POINTS if c not in DRAWN])
         scale_upem(font, UNITS_PER_EM)
         add_drawn_glyphs(font)
+        kern_pairs = add_kern_table(font)
         rename(font, style, weight)
 
         cmap = font.getBestCmap()
@@ -194,7 +255,7 @@ def build(source_dir, out_dir):
 
         out = os.path.join(out_dir, FAMILY.replace(" ", "") + "-" + style + ".ttf")
         font.save(out, reorderTables=True)
-        print(f"{out}: {len(font.getGlyphOrder())} glyphs, {len(cmap)} code points")
+        print(f"{out}: {len(font.getGlyphOrder())} glyphs, {len(cmap)} code points, {kern_pairs} kerning pairs")
 
 
 if __name__ == "__main__":

@@ -127,6 +127,21 @@ TEST_P (EmbeddedFace, ReadsBackThroughJuceWithEveryListedCharacter)
     }
 }
 
+TEST_P (EmbeddedFace, KerningReachesJuce)
+{
+    const auto& face = GetParam();
+    auto typeface = juce::Typeface::createSystemTypefaceFor (face.data, (size_t) face.size);
+    ASSERT_NE (typeface, nullptr);
+
+    for (auto pair : { "AV", "To", "Ty", "LT" })
+    {
+        const auto text = juce::String (pair);
+        const auto apart = typeface->getStringWidth (text.substring (0, 1)) + typeface->getStringWidth (text.substring (1));
+        EXPECT_LT (typeface->getStringWidth (text), apart - 0.01f) << pair;
+    }
+    EXPECT_FLOAT_EQ (typeface->getStringWidth ("HH"), 2.0f * typeface->getStringWidth ("H"));
+}
+
 INSTANTIATE_TEST_SUITE_P (Faces, EmbeddedFace,
     ::testing::Values (FaceCase { BinaryData::QuorPanelCnRegular_ttf, BinaryData::QuorPanelCnRegular_ttfSize, "Regular", 400 },
                        FaceCase { BinaryData::QuorPanelCnBold_ttf, BinaryData::QuorPanelCnBold_ttfSize, "Bold", 700 }));
