@@ -203,6 +203,25 @@ TEST_F (FontSet, HoldersShareOneSet)
     EXPECT_EQ (&Fonts::get(), &set);
 }
 
+TEST (FontsFromMemory, BytesThatAreNoFontGiveNoTypeface)
+{
+    EXPECT_EQ (Fonts::typefaceFromMemory (nullptr, 0), nullptr);
+    EXPECT_EQ (Fonts::typefaceFromMemory (BinaryData::QuorPanelCnBold_ttf, 0), nullptr);
+
+    static const char notAFont[] = "these bytes are not a font file, nor the start of one";
+    EXPECT_EQ (Fonts::typefaceFromMemory (notAFont, sizeof (notAFont)), nullptr);
+
+    // A face cut short, and one whose table directory points past its end.
+    EXPECT_EQ (Fonts::typefaceFromMemory (BinaryData::QuorPanelCnBold_ttf, 64), nullptr);
+    juce::MemoryBlock broken (BinaryData::QuorPanelCnBold_ttf, (size_t) BinaryData::QuorPanelCnBold_ttfSize);
+    static_cast<juce::uint8*> (broken.getData())[12 + 8] = 0x7f;
+    EXPECT_EQ (Fonts::typefaceFromMemory (broken.getData(), broken.getSize()), nullptr);
+
+    auto face = Fonts::typefaceFromMemory (BinaryData::QuorPanelCnBold_ttf, (size_t) BinaryData::QuorPanelCnBold_ttfSize);
+    ASSERT_NE (face, nullptr);
+    EXPECT_EQ (face->getStyle(), "Bold");
+}
+
 TEST (FontsText, FromUtf8DecodesAndToleratesNull)
 {
     EXPECT_EQ (vx03ui::fromUtf8 (nullptr), juce::String());
