@@ -253,3 +253,14 @@ TEST (FontsLifetime, AFontOutlivesItsSet)
     EXPECT_GT (font.getStringWidthFloat ("Threshold"), 0.0f);
     EXPECT_GT (fontstest::inkedPixels (font, "Threshold"), 50);
 }
+
+TEST (FontsLifetime, AFontMadeWhileNobodyHoldsTheSetIsStillValid)
+{
+    ASSERT_TRUE (fontstest::waitUntilFontSetIsGone());
+
+    // Not how the system calls it (debug builds assert), but it must not read a freed set.
+    const auto font = Fonts::makeFontFromSlot (16.0f, 1, 0.0f);
+    ASSERT_NE (font.getTypefacePtr(), nullptr);
+    EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_GT (fontstest::inkedPixels (font, "Mix"), 20);
+}

@@ -149,17 +149,23 @@ juce::Font Fonts::fontFor (const juce::Typeface::Ptr& typeface, float height, fl
    #endif
 }
 
+juce::Font Fonts::fontFromSlot (int slot, float height, float kerning)
+{
+    // Unlike get(), this holds the set while it reads the slot, so a caller without a share
+    // gets a valid font, at the price of building and dropping a whole set.
+    const juce::SharedResourcePointer<Fonts> holder;
+    jassert (holder.getReferenceCount() > 1);
+    return fontFor (holder->getTypeface (slot), height, kerning);
+}
+
 juce::Font Fonts::makeFont (float height, int style, float kerning)
 {
-    auto& set = get();
-    const auto& typeface = style <= 0 ? set.slot0 : (style == 1 ? set.slot1 : set.slot2);
-    return fontFor (typeface, height, kerning);
+    return fontFromSlot (style <= 0 ? 0 : (style == 1 ? 1 : 2), height, kerning);
 }
 
 juce::Font Fonts::makeFontFromSlot (float height, unsigned char index, float kerning)
 {
-    auto& set = get();
-    return fontFor (index == 0 ? set.slot3 : set.slot4, height, kerning);
+    return fontFromSlot (index == 0 ? 3 : 4, height, kerning);
 }
 
 juce::Font Fonts::makeHeadingFont (float height)

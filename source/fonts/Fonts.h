@@ -54,6 +54,7 @@ public:
 
 private:
     static juce::Font fontFor (const juce::Typeface::Ptr& typeface, float height, float kerning);
+    static juce::Font fontFromSlot (int slot, float height, float kerning);
 
     juce::Typeface::Ptr slot0, slot1, slot2, slot3, slot4;
 
