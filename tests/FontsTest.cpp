@@ -53,7 +53,7 @@ namespace
         juce::String text;
         for (juce::juce_wchar c = 0x20; c <= 0x7e; ++c) text << juce::String::charToString (c);
         for (juce::juce_wchar c = 0xa0; c <= 0xff; ++c) text << juce::String::charToString (c);
-        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212 })
+        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212, 0x25be, 0x2713 })
             text << juce::String::charToString (c);
         return text;
     }
@@ -108,14 +108,15 @@ TEST_P (EmbeddedFace, ReadsBackThroughJuceWithEveryListedCharacter)
     EXPECT_EQ (typeface->getName(), "Quor Panel Cn");
     EXPECT_EQ (typeface->getStyle(), face.style);
 
-    // A character the face lacks comes back as the face's .notdef box, so each listed
-    // character must have an outline other than that (the blanks have an empty one).
+    // A character the face lacks comes back as the face's .notdef box (JUCE 7 does not fall
+    // back to another face), so each listed character, the two marks the editor draws
+    // included, must have an outline other than that (the blanks have an empty one).
     const auto missing = outlineOf (*typeface, 0xe000);
     ASSERT_FALSE (missing.isEmpty());
-    ASSERT_TRUE (outlineOf (*typeface, 0x2713) == missing);
+    ASSERT_TRUE (outlineOf (*typeface, 0x4e00) == missing);
 
     const auto text = listedCharacters();
-    ASSERT_EQ (text.length(), 201);
+    ASSERT_EQ (text.length(), 203);
     for (auto c : { 0x20, 0xa0 })
         EXPECT_TRUE (outlineOf (*typeface, (juce::juce_wchar) c).isEmpty());
 
@@ -124,6 +125,21 @@ TEST_P (EmbeddedFace, ReadsBackThroughJuceWithEveryListedCharacter)
         const auto c = p.getAndAdvance();
         EXPECT_FALSE (outlineOf (*typeface, c) == missing) << "no glyph for U+" << juce::String::toHexString ((int) c);
     }
+}
+
+TEST_P (EmbeddedFace, KerningReachesJuce)
+{
+    const auto& face = GetParam();
+    auto typeface = juce::Typeface::createSystemTypefaceFor (face.data, (size_t) face.size);
+    ASSERT_NE (typeface, nullptr);
+
+    for (auto pair : { "AV", "To", "Ty", "LT" })
+    {
+        const auto text = juce::String (pair);
+        const auto apart = typeface->getStringWidth (text.substring (0, 1)) + typeface->getStringWidth (text.substring (1));
+        EXPECT_LT (typeface->getStringWidth (text), apart - 0.01f) << pair;
+    }
+    EXPECT_FLOAT_EQ (typeface->getStringWidth ("HH"), 2.0f * typeface->getStringWidth ("H"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Faces, EmbeddedFace,
@@ -187,6 +203,25 @@ TEST_F (FontSet, HoldersShareOneSet)
     EXPECT_EQ (&Fonts::get(), &set);
 }
 
+TEST (FontsFromMemory, BytesThatAreNoFontGiveNoTypeface)
+{
+    EXPECT_EQ (Fonts::typefaceFromMemory (nullptr, 0), nullptr);
+    EXPECT_EQ (Fonts::typefaceFromMemory (BinaryData::QuorPanelCnBold_ttf, 0), nullptr);
+
+    static const char notAFont[] = "these bytes are not a font file, nor the start of one";
+    EXPECT_EQ (Fonts::typefaceFromMemory (notAFont, sizeof (notAFont)), nullptr);
+
+    // A face cut short, and one whose table directory points past its end.
+    EXPECT_EQ (Fonts::typefaceFromMemory (BinaryData::QuorPanelCnBold_ttf, 64), nullptr);
+    juce::MemoryBlock broken (BinaryData::QuorPanelCnBold_ttf, (size_t) BinaryData::QuorPanelCnBold_ttfSize);
+    static_cast<juce::uint8*> (broken.getData())[12 + 8] = 0x7f;
+    EXPECT_EQ (Fonts::typefaceFromMemory (broken.getData(), broken.getSize()), nullptr);
+
+    auto face = Fonts::typefaceFromMemory (BinaryData::QuorPanelCnBold_ttf, (size_t) BinaryData::QuorPanelCnBold_ttfSize);
+    ASSERT_NE (face, nullptr);
+    EXPECT_EQ (face->getStyle(), "Bold");
+}
+
 TEST (FontsText, FromUtf8DecodesAndToleratesNull)
 {
     EXPECT_EQ (vx03ui::fromUtf8 (nullptr), juce::String());
@@ -217,4 +252,15 @@ TEST (FontsLifetime, AFontOutlivesItsSet)
     EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Bold");
     EXPECT_GT (font.getStringWidthFloat ("Threshold"), 0.0f);
     EXPECT_GT (fontstest::inkedPixels (font, "Threshold"), 50);
+}
+
+TEST (FontsLifetime, AFontMadeWhileNobodyHoldsTheSetIsStillValid)
+{
+    ASSERT_TRUE (fontstest::waitUntilFontSetIsGone());
+
+    // Not how the system calls it (debug builds assert), but it must not read a freed set.
+    const auto font = Fonts::makeFontFromSlot (16.0f, 1, 0.0f);
+    ASSERT_NE (font.getTypefacePtr(), nullptr);
+    EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Bold");
+    EXPECT_GT (fontstest::inkedPixels (font, "Mix"), 20);
 }

@@ -7,12 +7,16 @@
  #include "BinaryData.h"
 #endif
 
+#include <cstring>
+#include <iterator>
+
 namespace vx03ui
 {
 
 namespace
 {
-    // Every code point the embedded faces map.
+   #if JUCE_MAJOR_VERSION < 8
+    // Every code point the embedded faces map, the two marks included.
     juce::String mappedCharacters()
     {
         juce::String text;
@@ -24,9 +28,47 @@ namespace
 
         addRange (0x20, 0x7e);
         addRange (0xa0, 0xff);
-        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212 })
+        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212, 0x25be, 0x2713 })
             text << juce::String::charToString (c);
         return text;
+    }
+   #endif
+
+    // JUCE 7 crashes on bytes that FreeType cannot open and on a face without a character map,
+    // so only a file with a sound table directory and the tables of a face is handed over.
+    bool isPlausibleFontFile (const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (data);
+        if (bytes == nullptr || size < 12)
+            return false;
+
+        const auto version = juce::ByteOrder::bigEndianInt (bytes);
+        if (version != 0x00010000 && version != 0x74727565 /* 'true' */ && version != 0x4f54544f /* 'OTTO' */)
+            return false;
+
+        const size_t numTables = juce::ByteOrder::bigEndianShort (bytes + 4);
+        if (numTables == 0 || 12 + 16 * numTables > size)
+            return false;
+
+        static constexpr const char* tags[] = { "cmap", "head", "hhea", "hmtx", "maxp", "glyf", "loca", "CFF " };
+        unsigned found = 0;
+
+        for (size_t i = 0; i < numTables; ++i)
+        {
+            const auto* entry = bytes + 12 + 16 * i;
+            const auto offset = (size_t) juce::ByteOrder::bigEndianInt (entry + 8);
+            const auto length = (size_t) juce::ByteOrder::bigEndianInt (entry + 12);
+            if (offset > size || length > size - offset)
+                return false;
+
+            for (size_t t = 0; t < std::size (tags); ++t)
+                if (std::memcmp (entry, tags[t], 4) == 0)
+                    found |= 1u << t;
+        }
+
+        const unsigned face = 0x1f, trueTypeOutlines = 0x60, postScriptOutlines = 0x80;
+        return (found & face) == face
+                && ((found & trueTypeOutlines) == trueTypeOutlines || (found & postScriptOutlines) != 0);
     }
 
     juce::Typeface::Ptr embeddedFace (bool bold)
@@ -66,16 +108,16 @@ Fonts& Fonts::get()
 
 juce::Typeface::Ptr Fonts::typefaceFromMemory (const void* data, size_t size)
 {
-    if (data == nullptr || size == 0)
+    if (! isPlausibleFontFile (data, size))
         return {};
 
+    // Bytes that are no font give a nameless typeface without glyphs on some platforms.
     auto face = juce::Typeface::createSystemTypefaceFor (data, size);
-    if (face == nullptr)
+    if (face == nullptr || face->getName().isEmpty())
         return {};
 
    #if JUCE_MAJOR_VERSION < 8
-    juce::String characters = mappedCharacters() + fromUtf8 (warmupText::fallbackMarks);
-    return new GuardedTypeface (face, characters);
+    return new GuardedTypeface (face, mappedCharacters());
    #else
     return face;
    #endif
@@ -107,17 +149,23 @@ juce::Font Fonts::fontFor (const juce::Typeface::Ptr& typeface, float height, fl
    #endif
 }
 
+juce::Font Fonts::fontFromSlot (int slot, float height, float kerning)
+{
+    // Unlike get(), this holds the set while it reads the slot, so a caller without a share
+    // gets a valid font, at the price of building and dropping a whole set.
+    const juce::SharedResourcePointer<Fonts> holder;
+    jassert (holder.getReferenceCount() > 1);
+    return fontFor (holder->getTypeface (slot), height, kerning);
+}
+
 juce::Font Fonts::makeFont (float height, int style, float kerning)
 {
-    auto& set = get();
-    const auto& typeface = style <= 0 ? set.slot0 : (style == 1 ? set.slot1 : set.slot2);
-    return fontFor (typeface, height, kerning);
+    return fontFromSlot (style <= 0 ? 0 : (style == 1 ? 1 : 2), height, kerning);
 }
 
 juce::Font Fonts::makeFontFromSlot (float height, unsigned char index, float kerning)
 {
-    auto& set = get();
-    return fontFor (index == 0 ? set.slot3 : set.slot4, height, kerning);
+    return fontFromSlot (index == 0 ? 3 : 4, height, kerning);
 }
 
 juce::Font Fonts::makeHeadingFont (float height)

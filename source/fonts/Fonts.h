@@ -15,9 +15,9 @@ namespace vx03ui
     creates the set, the last one destroys it. Creating a set resets the glyph warm-up state to
     idle, so each lifetime of the set gets its own warm-up.
 
-    The slots never change after construction, and every glyph that the faces map (and the
-    marks the editor draws with them) is loaded before the set is shared, so any thread may
-    make fonts from it and draw or measure with them at the same time.
+    The slots never change after construction, and every glyph that the faces map is loaded
+    before the set is shared, so any thread may make fonts from it and draw or measure with
+    them at the same time.
 */
 class Fonts
 {
@@ -54,6 +54,7 @@ public:
 
 private:
     static juce::Font fontFor (const juce::Typeface::Ptr& typeface, float height, float kerning);
+    static juce::Font fontFromSlot (int slot, float height, float kerning);
 
     juce::Typeface::Ptr slot0, slot1, slot2, slot3, slot4;
 

@@ -16,7 +16,7 @@ namespace warmupText
     // A blank before each of U+00B7, U+2013, U+2014, U+2212 and U+2026.
     const char* const sampleMarks = " \xc2\xb7 \xe2\x80\x93 \xe2\x80\x94 \xe2\x88\x92 \xe2\x80\xa6";
     // U+25BE, U+00E9 and U+2713.
-    const char* const fallbackMarks = "\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93";
+    const char* const extraMarks = "\xe2\x96\xbe \xc3\xa9 \xe2\x9c\x93";
 }
 
 const float warmupHeights[17] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 11.5f, 12.0f,
@@ -24,8 +24,8 @@ const float warmupHeights[17] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 1
 
 namespace
 {
-    // No captures: the job must not reach anything of the processor that started it, which may
-    // be gone before the job ends.
+    // The job must not reach anything of the processor that started it, which may be gone
+    // before the job ends: it holds its own share of the fonts and touches only WarmupState.
     void warmupJob()
     {
         warmGlyphCaches();
@@ -49,11 +49,34 @@ void startFontWarmup()
 
 void startFontWarmup (const std::function<bool (std::function<void()>)>& launch)
 {
+    if (WarmupState::state.load() != WarmupState::idle)
+        return;
+
+    // JUCE creates its glyph cache on first use without a lock: create it here, before a
+    // second thread can draw. Done before leaving idle, since a set made here resets the state.
+    {
+        const juce::SharedResourcePointer<Fonts> holder;
+        juce::Image image (juce::Image::ARGB, 8, 8, true, juce::NativeImageType());
+        juce::Graphics g (image);
+        drawLine (g, "A", Fonts::makeFont (6.0f, 0, 0.0f));
+    }
+
     int expected = WarmupState::idle;
     if (! WarmupState::state.compare_exchange_strong (expected, WarmupState::running))
         return;
 
-    if (launch == nullptr || ! launch (warmupJob))
+    // juce::Thread::launch (JUCE 7) releases the new thread's start lock after the thread has
+    // been let go, and a detached thread deletes itself (and that lock) when its job ends. The
+    // job therefore waits until launch has returned. The gate is the job's only capture.
+    auto gate = std::make_shared<juce::WaitableEvent> (true);
+    const bool launched = launch != nullptr && launch ([gate]
+    {
+        gate->wait (-1);
+        warmupJob();
+    });
+    gate->signal();
+
+    if (! launched)
         WarmupState::state.exchange (WarmupState::done);
 }
 
@@ -74,7 +97,7 @@ void warmGlyphCaches()
 
     {
         juce::Graphics g (image);
-        drawLine (g, fromUtf8 (warmupText::fallbackMarks), Fonts::makeFont (11.0f, 1, 0.0f));
+        drawLine (g, fromUtf8 (warmupText::extraMarks), Fonts::makeFont (11.0f, 1, 0.0f));
     }
 
     const auto upperSample = sample.toUpperCase();

@@ -29,8 +29,8 @@ namespace warmupText
 {
     extern const char* const sample;
     extern const char* const sampleMarks;
-    /** Marks that the faces do not carry and that JUCE draws from another face. */
-    extern const char* const fallbackMarks;
+    /** The marks drawn once before the sample: two symbols and an accented letter. */
+    extern const char* const extraMarks;
 }
 
 /** The heights in pixels the pass draws at, in drawing order. */
@@ -41,7 +41,9 @@ extern const float warmupHeights[17];
 */
 void startFontWarmup();
 
-/** The same, with the thread launch replaced (it returns false when it could not start the job). */
+/** The same, with the thread launch replaced: it returns false when it could not start the job,
+    and must not run the job before it has returned (the job waits for that).
+*/
 void startFontWarmup (const std::function<bool (std::function<void()>)>& launch);
 
 /** One warm-up pass: draws the sample texts in every face and slot into a private image and then
