@@ -20,7 +20,7 @@ struct ProcessorHarness
 
     void setPlain (const char* id, float plain)
     {
-        auto* param = processor->getParameters().getParameter (id);
+        auto* param = processor->getParameterTree().getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
     }
 

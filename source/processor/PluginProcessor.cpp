@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "fonts/GlyphWarmup.h"
+
 juce::AudioProcessor::BusesProperties VX03AudioProcessor::makeBuses()
 {
     return BusesProperties()
@@ -45,8 +47,10 @@ VX03AudioProcessor::VX03AudioProcessor()
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (vx03::ids::bypass));
 
-    // FONTS: the shared font set holder and the glyph warm-up launch belong here, after the
-    // undo history and before the "constructed" line.
+    undo = std::make_unique<quor::ParamUndo> (*this, bypassParameter);
+
+    fonts = vx03ui::makeSharedFonts();
+    vx03ui::startFontWarmup();
 
     trace->log ("processor: constructed");
 }
@@ -57,7 +61,11 @@ VX03AudioProcessor::~VX03AudioProcessor()
     if (trace != nullptr)
         trace->log ("closing: processor destructor starts");
 
-    // FONTS: wait here (bounded) for a glyph warm-up that is still running.
+    undo.reset();
+
+    // At most 3 s; a pass still running after that holds its own share of the fonts.
+    for (int i = 0; i < 300 && vx03ui::isWarmupRunning(); ++i)
+        juce::Thread::sleep (10);
     logClosingStep ("font warm-up wait");
 
     if (trace != nullptr)
@@ -91,17 +99,6 @@ juce::AudioProcessorEditor* VX03AudioProcessor::createEditor()
 }
 
 bool VX03AudioProcessor::hasEditor() const { return true; }
-
-//==============================================================================
-int VX03AudioProcessor::getNumPrograms() { return 1; }
-int VX03AudioProcessor::getCurrentProgram() { return 0; }
-void VX03AudioProcessor::setCurrentProgram (int) {}
-const juce::String VX03AudioProcessor::getProgramName (int) { return "Default"; }
-void VX03AudioProcessor::changeProgramName (int, const juce::String&) {}
-
-//==============================================================================
-void VX03AudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VX03AudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -4,9 +4,12 @@
 
 #include "Parameters.h"
 #include "ParameterIds.h"
+#include "ParamUndo.h"
 #include "StartupTrace.h"
 #include "UpStage.h"
 #include "HistogramExchange.h"
+#include "UpPresets.h"
+#include "fonts/Fonts.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -51,7 +54,24 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+    /** Applies factory preset 0..7, or with any negative index returns the seven preset
+        parameters to their defaults; 8 and above do nothing. Message thread or the host's thread. */
+    void applyUpPreset (int index);
+    static const std::array<vx03::UpPreset, vx03::numUpPresets>& getUpPresets() noexcept { return vx03::upPresets; }
+    /** Sets a parameter to a plain value as one whole host gesture; unknown IDs and
+        non-finite values do nothing. */
+    static void setParameterPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value);
+    /** 0 resets every parameter but "bypass" and "mode" for the downward design; 1 does nothing. */
+    void switchMode (int mode);
+
+    int getUpPreset() const noexcept { return upPreset.load(); }
+    int getStoredProgram() const noexcept { return program.load(); }
+    int getUiWidth() const noexcept { return uiWidth.load(); }
+    void setUiWidth (int width) noexcept { uiWidth.store (width); }
+    quor::ParamUndo* getUndo() const noexcept { return undo.get(); }
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     quordiag::StartupTrace* getTrace() const noexcept { return trace.get(); }
 
     /** When a LEARN capture has finished since the last call, proposes a threshold and a floor
@@ -93,6 +113,9 @@ private:
     std::unique_ptr<quordiag::StartupTrace> trace;
     juce::int64 lastBlockStartTicks = 0;
     juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<quor::ParamUndo> undo;
+
+    std::shared_ptr<juce::SharedResourcePointer<vx03ui::Fonts>> fonts;
 
     std::atomic<int> uiWidth { 0 };
 
@@ -156,6 +179,8 @@ private:
     int subBlockSize = 64;
     int oversamplingStages = 2;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // built, not on the live path
+
+    // Latency of the dormant downward path, in samples; switchMode reports it.
     int topDownLatency = 0;
 
     std::atomic<int> program { 0 };

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (Release). Extra arguments go to the build step,
+# e.g. "--target QuorCorvanel_Standalone".
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+# ccache keys on paths relative to the checkout, so fresh clones reuse earlier objects.
+export CCACHE_BASEDIR="$root"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+jobs="$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX03_BUILD_TESTS=ON
+cmake --build build --parallel "$jobs" "$@"

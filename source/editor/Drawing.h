@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+#include "Palette.h"
+
+namespace vx03ui
+{
+
+/** Rounded panel: panelTop-to-panelBottom gradient, the tiled grain, a 1 px outline.
+    The grain tiles from the origin of the graphics context, so it stays put when the
+    panel moves.
+*/
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+
+/** The 128 x 128 grain tile: faint dark and light specks from a fixed seed, so every run
+    draws the same texture.
+*/
+juce::Image makeGrainTexture();
+
+/** The process-wide grain tile, made on first use and kept until the process exits. */
+const juce::Image& grainTexture();
+
+/** Dark recessed box with an inner shadow and a highlight along its lower edge. */
+void drawFramedPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+
+/** Soft white sheen over the top 42 % of a rounded area. */
+void drawPanelTopGradient (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+
+/** One LED. An LED that is off is always the same dull red and ignores colour. */
+void drawLed (juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colour colour, float diameter);
+
+/** Centred label on a rule whose ends bend down; alpha scales the rule and text. */
+void drawSectionHeader (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, float alpha);
+
+/** Twelve segments from the bottom with 2 px gaps; the top two are always peakRed.
+    level and hold are 0..1. Areas under 22 px high leave no room for a segment and
+    draw nothing.
+*/
+void drawLedLadder (juce::Graphics& g, juce::Rectangle<float> area, float level, float hold, juce::Colour colour);
+
+/** Text with a faint one-pixel halo of its own colour. */
+void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                       const juce::Font& font, juce::Colour colour, juce::Justification justification);
+
+void drawTextWithColour (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                         const juce::Font& font, juce::Colour colour, juce::Justification justification);
+
+void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                 const juce::Font& font, juce::Colour colour, juce::Justification justification);
+
+/** Every "-" replaced by the typographic minus U+2212. */
+juce::String withTypographicMinus (const juce::String& text);
+
+/** A smooth curve through sampled points: quadratics through the midpoints, then a
+    straight run to the last point. Fewer than two points give an empty path.
+*/
+juce::Path pathFromPoints (const std::vector<juce::Point<float>>& points);
+
+/** Width of text laid out on one line in font, trailing whitespace included. */
+float stringWidth (const juce::Font& font, const juce::String& text);
+
+/** Bounds of the glyph outlines of text laid out on one line with its baseline at y = 0.
+    Empty when the font draws no outlines.
+*/
+juce::Rectangle<float> measureOutline (const juce::String& text, const juce::Font& font);
+
+/** Draws text in font, resized so that its glyph outlines are outlineHeight tall with their
+    top-left corner at topLeft, and squeezed horizontally to at most maxWidth. Draws nothing
+    when there is no outline to measure (blank text, or a face that failed to load).
+*/
+void drawFittedTitle (juce::Graphics& g, const juce::String& text, const juce::Font& font,
+                      juce::Point<float> topLeft, float outlineHeight, float maxWidth, juce::Colour colour);
+
+} // namespace vx03ui
+
+/** Raises target (ms) to the time this object lived, if that is longer. Two tick reads,
+    no allocation, so it can time every paint.
+*/
+class ScopedMaxTimer
+{
+public:
+    explicit ScopedMaxTimer (double& targetMs) noexcept;
+    ~ScopedMaxTimer();
+
+    ScopedMaxTimer (const ScopedMaxTimer&) = delete;
+    ScopedMaxTimer& operator= (const ScopedMaxTimer&) = delete;
+
+private:
+    double& target;
+    juce::int64 start;
+};
+
+// Longest Content paint and longest level-display paint (ms) since the editor's timer last
+// read and cleared them. Message thread only.
+inline double contentPaintMaxMs = 0.0;
+inline double displayPaintMaxMs = 0.0;
