@@ -15,7 +15,7 @@ constexpr int blockSize = 512;
 
 void setPlain (VX03AudioProcessor& p, const char* id, float plain)
 {
-    auto* param = p.getParameters().getParameter (id);
+    auto* param = p.getParameterTree().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 

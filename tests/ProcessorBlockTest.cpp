@@ -237,7 +237,7 @@ TEST (ProcessorBlock, NonFiniteParameterValuesNeverReachTheAudio)
 {
     ProcessorHarness h;
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    auto& params = h.processor->getParameters();
+    auto& params = h.processor->getParameterTree();
     int k = 0;
     for (auto* id : { vx03::ids::input, vx03::ids::output, vx03::ids::upThreshold, vx03::ids::upFloor,
                       vx03::ids::upRange, vx03::ids::upRatio, vx03::ids::upFocus, vx03::ids::upRelease,
