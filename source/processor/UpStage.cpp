@@ -342,7 +342,6 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
                 rate += 0.02f * (20.0f + 100.0f * x - rate);
             }
             ++crestCounter;
-
         }
 
         sampleCounter = crestCounter;
