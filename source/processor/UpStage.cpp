@@ -48,6 +48,21 @@ namespace
             value = target;
     }
 
+    // A smoothed value for each sample of a chunk; a settled one just repeats.
+    void track (float& value, float target, float coeff, float tolerance, float* out, int n) noexcept
+    {
+        if (value == target)
+        {
+            std::fill (out, out + n, value);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            glide (value, target, coeff, tolerance);
+            out[i] = value;
+        }
+    }
+
     float timeCoeff (double ms, double sampleRate) noexcept
     {
         return (float) std::exp (-1.0 / (ms * 0.001 * sampleRate));
@@ -357,7 +372,7 @@ void UpStage::liftPass (int n, const CallValues& cv, const float* levelDb, const
 void UpStage::processChunk (float* left, float* right, int n, const CallValues& cv, float& peakLift) noexcept
 {
     alignas (16) float gainIn[chunkSize], detector[chunkSize], levelDb[chunkSize];
-    alignas (16) float voiced[4 * chunkSize], liftSignal[2 * chunkSize];
+    alignas (16) float liftSignal[2 * chunkSize];
 
     // Read four samples at a time, so the lanes past n must hold something defined.
     alignas (16) float envelope[chunkSize], slow[chunkSize], lift[chunkSize], delayed[2 * chunkSize];   // delayed: L, R pairs
@@ -688,6 +703,21 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             return _mm_castpd_ps (_mm_load1_pd (reinterpret_cast<const double*> (liftSignal + 2 * i)));
         };
 
+        const auto mixOne = [&] (int i, __m128 weights, __m128 neutral, __m128 mixAmount, __m128 k, __m128 inverse, __m128 dry)
+        {
+            const __m128 x = liftPair (i);
+            const __m128 weighted = _mm_mul_ps (voice (x), weights);
+            const __m128 wet = _mm_add_ps (_mm_add_ps (weighted, _mm_movehl_ps (weighted, weighted)),
+                                           _mm_mul_ps (neutral, x));
+            const __m128 d = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayed + 2 * i)));
+            const __m128 y = _mm_mul_ps (k, _mm_add_ps (d, _mm_mul_ps (mixAmount, wet)));
+            const __m128 out = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (d, inverse), y), dry));
+
+            left[i] = _mm_cvtss_f32 (out);
+            if (right != nullptr)
+                right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+        };
+
         if (settled)
         {
             const float inverseIn = 1.0f / std::max (inGain, minGainDivisor);
@@ -697,24 +727,31 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             const __m128 inverse = _mm_set1_ps (inverseIn), dry = _mm_set1_ps (dryThrough);
 
             for (int i = 0; i < n; ++i)
-            {
-                const __m128 x = liftPair (i);
-                const __m128 weighted = _mm_mul_ps (voice (x), weights);
-                const __m128 wet = _mm_add_ps (_mm_add_ps (weighted, _mm_movehl_ps (weighted, weighted)),
-                                               _mm_mul_ps (neutral, x));
-                const __m128 d = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (delayed + 2 * i)));
-                const __m128 y = _mm_mul_ps (k, _mm_add_ps (d, _mm_mul_ps (mixAmount, wet)));
-                const __m128 out = _mm_add_ps (y, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (d, inverse), y), dry));
-
-                left[i] = _mm_cvtss_f32 (out);
-                if (right != nullptr)
-                    right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
-            }
+                mixOne (i, weights, neutral, mixAmount, k, inverse, dry);
         }
         else
         {
+            // Something glides: every value sample by sample (the same arithmetic as above, so
+            // where a glide ends makes no difference).
+            alignas (16) float outGains[chunkSize], mixes[chunkSize], dries[chunkSize];
+            alignas (16) float warms[chunkSize], neutrals[chunkSize], bites[chunkSize], inverses[chunkSize];
+            track (outGain, outGainTarget, sc, gainTolerance (outGainTarget), outGains, n);
+            track (mix, mixTarget, sc, weightTolerance, mixes, n);
+            track (dryThrough, dryThroughTarget, sc, weightTolerance, dries, n);
+            track (warmWeight, warmTarget, sc, weightTolerance, warms, n);
+            track (neutralWeight, neutralTarget, sc, weightTolerance, neutrals, n);
+            track (biteWeight, biteTarget, sc, weightTolerance, bites, n);
             for (int i = 0; i < n; ++i)
-                _mm_store_ps (voiced + 4 * i, voice (liftPair (i)));
+                inverses[i] = 1.0f / std::max (gainIn[i], minGainDivisor);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const __m128 inverse = _mm_load1_ps (inverses + i);
+                const __m128 og = _mm_load1_ps (outGains + i);
+                mixOne (i, _mm_movelh_ps (_mm_load1_ps (warms + i), _mm_load1_ps (bites + i)),
+                        _mm_load1_ps (neutrals + i), _mm_load1_ps (mixes + i),
+                        linked ? _mm_mul_ps (og, inverse) : og, inverse, _mm_load1_ps (dries + i));
+            }
         }
 
         alignas (16) float st[4];
@@ -729,6 +766,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         unpack (s2B, warmShelf.s2, bitePeak.s2);
     }
 #else
+    float voiced[4 * chunkSize];
     for (int i = 0; i < n; ++i)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -738,35 +776,35 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             voiced[4 * i + 2 + ch] = bitePeak.process (biteHighPass.process (e, ch), ch);
         }
     }
-#endif
 
-    if (! (VX03_UPSTAGE_SSE && settled))
+    (void) settled;   // the scalar path always works sample by sample
     {
-        // While any value glides: the same arithmetic, sample by sample.
-        const float outTolerance = gainTolerance (outGainTarget);
+        alignas (16) float outGains[chunkSize], mixes[chunkSize], dries[chunkSize];
+        alignas (16) float warms[chunkSize], neutrals[chunkSize], bites[chunkSize];
+        track (outGain, outGainTarget, sc, gainTolerance (outGainTarget), outGains, n);
+        track (mix, mixTarget, sc, weightTolerance, mixes, n);
+        track (dryThrough, dryThroughTarget, sc, weightTolerance, dries, n);
+        track (warmWeight, warmTarget, sc, weightTolerance, warms, n);
+        track (neutralWeight, neutralTarget, sc, weightTolerance, neutrals, n);
+        track (biteWeight, biteTarget, sc, weightTolerance, bites, n);
+
         for (int i = 0; i < n; ++i)
         {
-            glide (outGain, outGainTarget, sc, outTolerance);
-            glide (mix, mixTarget, sc, weightTolerance);
-            glide (dryThrough, dryThroughTarget, sc, weightTolerance);
-            glide (warmWeight, warmTarget, sc, weightTolerance);
-            glide (neutralWeight, neutralTarget, sc, weightTolerance);
-            glide (biteWeight, biteTarget, sc, weightTolerance);
-
             const float inverseIn = 1.0f / std::max (gainIn[i], minGainDivisor);
-            const float k = linked ? outGain * inverseIn : outGain;
+            const float k = linked ? outGains[i] * inverseIn : outGains[i];
             const float* v = voiced + 4 * i;
             float* out[2] = { left + i, right != nullptr ? right + i : nullptr };
 
             for (int ch = 0; ch < 2 && out[ch] != nullptr; ++ch)
             {
-                const float wet = (warmWeight * v[ch] + biteWeight * v[2 + ch]) + neutralWeight * liftSignal[2 * i + ch];
+                const float wet = (warms[i] * v[ch] + bites[i] * v[2 + ch]) + neutrals[i] * liftSignal[2 * i + ch];
                 const float d = delayed[2 * i + ch];
-                const float y = k * (d + mix * wet);
-                *out[ch] = y + (d * inverseIn - y) * dryThrough;
+                const float y = k * (d + mixes[i] * wet);
+                *out[ch] = y + (d * inverseIn - y) * dries[i];
             }
         }
     }
+#endif
 
     if (! hasFiniteState())
     {
