@@ -155,6 +155,8 @@ TEST (Presets, ModeSwitch)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
         ASSERT_NE (ranged, nullptr);
         if (ranged->getParameterID() != ids::bypass)
+        {
             EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << ranged->getParameterID();
+        }
     }
 }

@@ -85,7 +85,9 @@ TEST_F (WarmupStateMachine, TheLaunchedJobIsThePass)
 TEST_F (WarmupStateMachine, TheStatusIsWrittenOnlyByTheFirstPassOfTheProcess)
 {
     if (! WarmupState::statusWritten.load())
+    {
         EXPECT_EQ (readPreloadStatus(), juce::String());
+    }
 
     warmGlyphCaches();
     EXPECT_TRUE (WarmupState::statusWritten.load());
