@@ -5,7 +5,17 @@
 
 #include <cstdlib>   // defines __GLIBC__ where the C library is glibc
 
-#if defined(__linux__) && defined(__GLIBC__)
+// Sanitizers bring allocators of their own, which replacing malloc here would bypass.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  #define VX03_SANITIZED_BUILD 1
+ #endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define VX03_SANITIZED_BUILD 1
+#endif
+
+#if defined(__linux__) && defined(__GLIBC__) && ! defined(VX03_SANITIZED_BUILD)
 
 #include "ProcessorHarness.h"
 #include "UpStageTestSignals.h"
