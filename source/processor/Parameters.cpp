@@ -145,7 +145,8 @@ float SnappedBoolParameter::getValueForText (const juce::String& text) const
 
     // The integer the text starts with (after blanks, with an optional sign) counts as on when
     // it is greater than 0. Read without converting, so no length of digits can overflow.
-    auto p = text.trimStart().getCharPointer();
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
     bool negative = false;
     if (*p == '-' || *p == '+')
         negative = (p.getAndAdvance() == '-');
