@@ -1,12 +1,12 @@
 #!/bin/sh
 # ThreadSanitizer build of the in-process tests, in its own build folder (not part of CI).
-# Runs the font and warm-up tests by default; pass a gtest filter to run others:
-#   scripts/tsan.sh ['Warmup*:Font*']
+# Runs the whole in-process suite by default; pass a gtest filter to run fewer:
+#   scripts/tsan.sh 'Warmup*:Font*'
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-tsan"
-filter=${1:-'Font*:Faces/*:Warmup*'}
+filter=${1:-'*'}
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}"
 cmake -S "$here" -B "$build" -G Ninja \

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, ProcessorLatency, ::testing::Values (
 TEST (ProcessorBlock, UnpreparedOrUnusableRatePassesAudioUnchanged)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double rate : { -1.0, 0.0, nan, std::numeric_limits<double>::infinity() })
+    for (double rate : { -1.0, 0.0, nan, std::numeric_limits<double>::infinity(), 1.0e12 })
     {
         ProcessorHarness h (48000.0, 512, false);
         if (rate != -1.0)
@@ -121,6 +121,20 @@ TEST (ProcessorBlock, HugeInputIsClippedAndLeavesTheStageHealthy)
         for (size_t i = 72; i < ch.size(); ++i)
             ASSERT_TRUE (std::isfinite (ch[i]) && std::abs (ch[i]) < 1.0f) << i;
     EXPECT_GT (h.processor->liftPeakDb.load(), 1.0f);
+}
+
+TEST (ProcessorBlock, HugeInputWithGainKeepsTheMetersFinite)
+{
+    ProcessorHarness h;
+    h.setPlain (vx03::ids::input, 24.0f);   // x 15.8: 3e38 overflows a float product
+    std::vector<std::vector<float>> audio (2, std::vector<float> (1024, 3.0e38f));
+    h.process (audio, { 512 });
+
+    EXPECT_TRUE (std::isfinite (h.processor->inputPeakDb.load()));
+    EXPECT_GT (h.processor->inputPeakDb.load(), 760.0f);   // held at the largest float
+    for (auto& sum : h.processor->inputSumSquares)
+        EXPECT_TRUE (std::isfinite (sum.load()));
+    EXPECT_TRUE (std::isfinite (h.processor->outputPeakDb.load()));
 }
 
 TEST (ProcessorBlock, OutputIsClippedTo64)

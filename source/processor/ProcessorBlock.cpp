@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -19,6 +20,7 @@ constexpr int gridSize = 64;           // samples; pieces end on multiples of it
 constexpr float outputLimit = 64.0f;
 constexpr double learnSeconds = 6.0;
 constexpr double decaySeconds = 0.25;
+constexpr double maxSampleRate = 1.0e7;   // Hz
 
 void raiseToMax (std::atomic<float>& member, float value) noexcept
 {
@@ -75,20 +77,20 @@ struct LevelSums
     float peak = 0.0f;
 };
 
-// The sum of squares of gain * x in double, and the largest |gain * x|.
+// The sum of squares of gain * x and the largest |gain * x|, both formed in double so that a
+// huge but finite input cannot overflow to infinity on its way to the meters.
 void measureChannel (const float* data, int numSamples, float gain, double& sum, float& peak) noexcept
 {
     int i = 0;
     double total = 0.0;
-    float largest = 0.0f;
+    float largest = 0.0f;   // of |x|; the gain (never negative) is applied once at the end
 #if VX03_BLOCK_SSE
-    const __m128 g = _mm_set1_ps (gain);
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
     __m128 peaks = _mm_setzero_ps();
     for (; i + 4 <= numSamples; i += 4)
     {
-        const __m128 x = _mm_mul_ps (g, _mm_loadu_ps (data + i));
+        const __m128 x = _mm_loadu_ps (data + i);
         peaks = _mm_max_ps (peaks, _mm_and_ps (x, absMask));
         const __m128d lo = _mm_cvtps_pd (x), hi = _mm_cvtps_pd (_mm_movehl_ps (x, x));
         sumLo = _mm_add_pd (sumLo, _mm_mul_pd (lo, lo));
@@ -103,12 +105,12 @@ void measureChannel (const float* data, int numSamples, float gain, double& sum,
 #endif
     for (; i < numSamples; ++i)
     {
-        const float x = gain * data[i];
-        total += (double) x * (double) x;
-        largest = std::max (largest, std::abs (x));
+        total += (double) data[i] * (double) data[i];
+        largest = std::max (largest, std::abs (data[i]));
     }
-    sum = total;
-    peak = largest;
+    const double g = gain;
+    sum = g * g * total;
+    peak = (float) std::min (g * (double) largest, (double) std::numeric_limits<float>::max());
 }
 
 LevelSums measure (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, float gain) noexcept
@@ -247,8 +249,10 @@ void VX03AudioProcessor::prepareProcessing (double newSampleRate, int samplesPer
 
     trace->log ("prepareToPlay " + juce::String (newSampleRate) + " Hz, block " + juce::String (samplesPerBlock));
 
-    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
-        return;   // nothing to prepare for: blocks pass through until a usable rate arrives
+    // Nothing to prepare for: blocks pass through until a usable rate arrives. The upper bound
+    // (far above any audio device) keeps every sample count derived from the rate in range.
+    if (! (newSampleRate > 0.0 && newSampleRate <= maxSampleRate))
+        return;
 
     sampleRate = newSampleRate;
     subBlockSize = gridSize;

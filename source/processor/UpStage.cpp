@@ -272,7 +272,8 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
     cv.autoRelease = p.releaseMs >= autoReleaseMs;
     cv.runDetector = detectorFilterHz >= 1.0f;
 
-    if (numSamples < 1 || left == nullptr || delayLines[0].size() < (size_t) delayLength)
+    if (numSamples < 1 || left == nullptr
+        || std::min (delayLines[0].size(), delayLines[1].size()) < (size_t) delayLength)
         return;
 
     float peakLift = 0.0f;
