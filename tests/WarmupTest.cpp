@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "FontsTestSupport.h"
 #include "processor/PluginProcessor.h"
 
@@ -80,6 +82,38 @@ TEST_F (WarmupStateMachine, TheLaunchedJobIsThePass)
 
     launched();
     EXPECT_TRUE (isWarmupDone());
+}
+
+// A job whose thread only gets to run after every other holder has gone still draws the set it
+// was started for: it neither builds a new set (which would reset the state to idle) nor lets
+// go of its share before the pass is over, and it ends done.
+TEST (WarmupLateJob, KeepsTheSetItWasStartedForAndEndsDone)
+{
+    ASSERT_TRUE (fontstest::waitUntilFontSetIsGone());
+
+    std::function<void()> launched;
+    const Fonts* startedFor = nullptr;
+    {
+        auto holder = makeSharedFonts();
+        startedFor = &Fonts::get();
+        ASSERT_EQ (WarmupState::state.load(), (int) WarmupState::idle);
+        startFontWarmup ([&] (std::function<void()> job) { launched = std::move (job); return true; });
+        ASSERT_TRUE (launched != nullptr);
+    }
+
+    // Every holder but the job's own is gone; the set must still be the same one.
+    {
+        const juce::SharedResourcePointer<Fonts> probe;
+        EXPECT_EQ (&probe.get(), startedFor);
+        EXPECT_EQ (probe.getReferenceCount(), 2);
+    }
+    EXPECT_TRUE (isWarmupRunning());
+
+    std::thread worker (std::move (launched));
+    worker.join();
+
+    EXPECT_TRUE (isWarmupDone());
+    EXPECT_TRUE (fontstest::waitUntilFontSetIsGone());
 }
 
 TEST_F (WarmupStateMachine, TheStatusIsWrittenOnlyByTheFirstPassOfTheProcess)

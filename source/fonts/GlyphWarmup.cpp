@@ -24,11 +24,10 @@ const float warmupHeights[17] = { 7.5f, 8.5f, 9.0f, 9.5f, 10.0f, 10.5f, 11.0f, 1
 
 namespace
 {
-    // The job must not reach anything of the processor that started it, which may be gone
-    // before the job ends: it holds its own share of the fonts and touches only WarmupState.
-    void warmupJob()
+    void markWarmupDone()
     {
-        warmGlyphCaches();
+        int expected = WarmupState::running;
+        WarmupState::state.compare_exchange_strong (expected, WarmupState::done);
     }
 
     void drawLine (juce::Graphics& g, const juce::String& text, const juce::Font& font)
@@ -67,12 +66,20 @@ void startFontWarmup (const std::function<bool (std::function<void()>)>& launch)
 
     // juce::Thread::launch (JUCE 7) releases the new thread's start lock after the thread has
     // been let go, and a detached thread deletes itself (and that lock) when its job ends. The
-    // job therefore waits until launch has returned. The gate is the job's only capture.
+    // job therefore waits until launch has returned.
+    //
+    // The job takes its share of the fonts here, on the launching thread: a job that only starts
+    // after every processor has gone still draws the set it was started for, instead of building
+    // a new one (which would reset the state) on its own thread. It lets go of that share before
+    // it reports done, and touches nothing of the processor that started it.
     auto gate = std::make_shared<juce::WaitableEvent> (true);
-    const bool launched = launch != nullptr && launch ([gate]
+    auto share = std::make_shared<juce::SharedResourcePointer<Fonts>>();
+    const bool launched = launch != nullptr && launch ([gate, share] () mutable
     {
         gate->wait (-1);
-        warmupJob();
+        drawWarmupPass();
+        share.reset();
+        markWarmupDone();
     });
     gate->signal();
 
@@ -82,7 +89,14 @@ void startFontWarmup (const std::function<bool (std::function<void()>)>& launch)
 
 void warmGlyphCaches()
 {
-    // Keeps the set alive to the end of the pass even when every processor and editor goes.
+    drawWarmupPass();
+    markWarmupDone();
+}
+
+void drawWarmupPass()
+{
+    // Keeps the set alive to the end of the pass even when every processor and editor goes;
+    // the pass's holder, image and texts are all gone when it returns.
     const juce::SharedResourcePointer<Fonts> holder;
 
     if (! WarmupState::statusWritten.exchange (true))
@@ -112,9 +126,6 @@ void warmGlyphCaches()
         drawLine (g, sample, Fonts::makeFontFromSlot (h, 1, 0.0f));
         drawLine (g, sample, Fonts::makeFontFromSlot (h, 0, 0.0f));
     }
-
-    int expected = WarmupState::running;
-    WarmupState::state.compare_exchange_strong (expected, WarmupState::done);
 }
 
 bool isWarmupRunning()

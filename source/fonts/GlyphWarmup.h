@@ -52,6 +52,11 @@ void startFontWarmup (const std::function<bool (std::function<void()>)>& launch)
 */
 void warmGlyphCaches();
 
+/** The drawing of one pass, without the state change; its own share of the font set, its image
+    and its texts are all released when it returns.
+*/
+void drawWarmupPass();
+
 bool isWarmupRunning();
 bool isWarmupDone();
 juce::String readPreloadStatus();

@@ -4,6 +4,8 @@ namespace vx03ui
 {
 
 #if JUCE_MAJOR_VERSION < 8
+juce::CriticalSection GuardedTypeface::lock;
+
 GuardedTypeface::GuardedTypeface (juce::Typeface::Ptr source, const juce::String& charactersToLoad)
     : juce::Typeface (source->getName(), source->getStyle()),
       face (std::move (source))

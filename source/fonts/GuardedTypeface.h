@@ -12,7 +12,7 @@ namespace vx03ui
     JUCE 7's typefaces read from font files load glyph outlines lazily into an unlocked table
     the first time a character is measured or drawn, so two threads using one typeface at the
     same time can corrupt it. This wrapper loads the given characters up front and serialises
-    every later call, so a character outside that set stays safe too.
+    every later call (across all guarded faces), so a character outside that set stays safe too.
 */
 class GuardedTypeface final : public juce::Typeface
 {
@@ -31,7 +31,10 @@ public:
 
 private:
     const juce::Typeface::Ptr face;
-    juce::CriticalSection lock;
+
+    // One lock for every guarded face: characters that neither face maps fall back to one
+    // shared system typeface, whose glyph table is just as unguarded.
+    static juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (GuardedTypeface)
 };
