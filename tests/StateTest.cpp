@@ -161,6 +161,8 @@ TEST (State, RootPropertiesAndClamps)
         { "program=\"12\" upPreset=\"9\"", 0, 8, 7 },
         { "program=\"-3\" upPreset=\"-5\"", 0, 0, -1 },
         { "program=\"4\" upPreset=\"2\"", 0, 4, 2 },
+        { "program=\"-2147483648\" upPreset=\"99999999999999999999\"", 0, 0, 7 },   // no integer overflow
+        { "uiWidth=\"-99999999999999999999\" program=\" 3\"", 0, 3, -1 },
         { "", 0, 0, -1 },
     };
 

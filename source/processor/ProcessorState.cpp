@@ -2,6 +2,7 @@
 #include "StateChunk.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -27,12 +28,34 @@ namespace
         if (! tree.hasProperty (id))
             return false;
 
-        const auto value = (float) tree.getProperty (id);
-        if (! std::isfinite (value))
+        // Read in double and range-checked before narrowing, which is undefined for 1e39.
+        const auto value = tree.getProperty (id).toString().getDoubleValue();
+        if (! (std::abs (value) <= (double) std::numeric_limits<float>::max()))
             return false;
 
-        result = value;
+        result = (float) value;
         return true;
+    }
+
+    // Reads a property as an integer the way `(int) var` does (blanks, a sign, the leading
+    // digits; 0 for none), but saturating at a billion instead of overflowing as JUCE's own
+    // parse does on "-2147483648".
+    int readInt (const juce::ValueTree& tree, const juce::Identifier& id, int fallback)
+    {
+        if (! tree.hasProperty (id))
+            return fallback;
+
+        const auto text = tree.getProperty (id).toString().trimStart();
+        auto p = text.getCharPointer();
+        bool negative = false;
+        if (*p == '-' || *p == '+')
+            negative = (p.getAndAdvance() == '-');
+
+        juce::int64 magnitude = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            magnitude = juce::jmin ((juce::int64) 1000000000, magnitude * 10 + (juce::int64) (*p - '0'));
+
+        return (int) (negative ? -magnitude : magnitude);
     }
 
     // Parsed XML may repeat an attribute name. The tree reads the first one, but a save would
@@ -112,8 +135,8 @@ void VX03AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto tree = canonicalTree (juce::ValueTree::fromXml (*xml), stateType);
 
-    const int w = tree.getProperty (uiWidthId, 0);
-    const int d = tree.getProperty (uiDesignId, designWidth);
+    const int w = readInt (tree, uiWidthId, 0);
+    const int d = readInt (tree, uiDesignId, designWidth);
     if (w >= 1)
     {
         const auto scaled = (double) w * designWidth / (double) juce::jmax (d, 1);
@@ -124,13 +147,13 @@ void VX03AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         uiWidth.exchange (0);
     }
 
-    const int p = tree.getProperty (programId, 0);
+    const int p = readInt (tree, programId, 0);
     program.exchange (p < 0 ? 0 : juce::jmin (p, getNumPrograms() - 1));
 
-    const int u = tree.getProperty (upPresetId, -1);
+    const int u = readInt (tree, upPresetId, -1);
     upPreset.exchange (u < -1 ? -1 : juce::jmin (u, vx03::numUpPresets - 1));
 
-    const int version = tree.getProperty (stateVersionId, 1);
+    const int version = readInt (tree, stateVersionId, 1);
 
     float migratedThreshold = -14.0f; // dB
     if (version >= 3)
