@@ -32,8 +32,8 @@ public:
 private:
     const juce::Typeface::Ptr face;
 
-    // One lock for every guarded face: characters that neither face maps fall back to one
-    // shared system typeface, whose glyph table is just as unguarded.
+    // One lock for every guarded face, so that whatever JUCE does for a character neither face
+    // maps (a fallback lookup, a shared substitute glyph) is serialised across both faces too.
     static juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (GuardedTypeface)
