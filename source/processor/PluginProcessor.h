@@ -84,8 +84,6 @@ public:
         return levelHistogram.read (bins);
     }
 
-    const vx03::UpStage& getUpStage() const noexcept { return upStage; }
-
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
 private:

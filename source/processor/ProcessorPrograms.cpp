@@ -2,17 +2,24 @@
 
 #include <cmath>
 
+namespace
+{
+    // Every programmatic change is one whole host gesture.
+    void setAsGesture (juce::RangedAudioParameter& p, float normalisedValue)
+    {
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (normalisedValue);
+        p.endChangeGesture();
+    }
+} // namespace
+
 void VX03AudioProcessor::setParameterPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
 {
     if (! std::isfinite (value))
         return;
 
     if (auto* p = tree.getParameter (id))
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-        p->endChangeGesture();
-    }
+        setAsGesture (*p, p->convertTo0to1 (value));
 }
 
 void VX03AudioProcessor::applyUpPreset (int index)
@@ -29,11 +36,7 @@ void VX03AudioProcessor::applyUpPreset (int index)
                           vx03::ids::upHpf, vx03::ids::upMix, vx03::ids::colour })
         {
             if (auto* p = parameters.getParameter (id))
-            {
-                p->beginChangeGesture();
-                p->setValueNotifyingHost (p->getDefaultValue());
-                p->endChangeGesture();
-            }
+                setAsGesture (*p, p->getDefaultValue());
         }
         return;
     }
@@ -63,9 +66,7 @@ void VX03AudioProcessor::switchMode (int mode)
         if (id == vx03::ids::bypass || id == vx03::ids::mode)
             continue;
 
-        ranged->beginChangeGesture();
-        ranged->setValueNotifyingHost (ranged->getDefaultValue());
-        ranged->endChangeGesture();
+        setAsGesture (*ranged, ranged->getDefaultValue());
     }
 
     program.exchange (0);

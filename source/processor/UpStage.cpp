@@ -183,7 +183,6 @@ void UpStage::setTargets (const UpParams& params, bool snap) noexcept
 
 void UpStage::applyTargets (const UpParams& p, bool snap) noexcept
 {
-
     if (p.inputDb != cachedInputDb)
     {
         cachedInputDb = p.inputDb;
