@@ -9,6 +9,6 @@ cd "$root"
 export CCACHE_BASEDIR="$root"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
-jobs="$(nproc)"
+jobs="${VX03_JOBS:-$(nproc)}"   # VX03_JOBS caps parallel compiles on a shared machine
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX03_BUILD_TESTS=ON
 cmake --build build --parallel "$jobs" "$@"
