@@ -2,6 +2,17 @@
 
 namespace vx03
 {
+/** One sample through a second-order section in transposed direct form II, for a float or
+    for lanes of channels side by side: y = b0 x + s1; s1 = b1 x - a1 y + s2; s2 = b2 x - a2 y. */
+template <typename V>
+inline V biquadStep (V x, V b0, V b1, V b2, V a1, V a2, V& s1, V& s2) noexcept
+{
+    const V y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+}
+
 /**
     One second-order section in transposed direct form II for up to two channels.
     Coefficients are already divided by a0; a default section passes the signal unchanged.
@@ -16,10 +27,7 @@ struct Biquad
 
     float process (float x, int channel) noexcept
     {
-        const float y = b0 * x + s1[channel];
-        s1[channel] = b1 * x - a1 * y + s2[channel];
-        s2[channel] = b2 * x - a2 * y;
-        return y;
+        return biquadStep (x, b0, b1, b2, a1, a2, s1[channel], s2[channel]);
     }
 
     void processPair (float& left, float& right) noexcept
@@ -35,6 +43,12 @@ struct Biquad
 
     bool hasFiniteState() const noexcept;
 };
+
+/** A design frequency held to 0.45 of the sample rate, so a filter stays stable at very low rates. */
+inline double belowNyquist (double hz, double sampleRate) noexcept
+{
+    return hz < 0.45 * sampleRate ? hz : 0.45 * sampleRate;
+}
 
 // Audio EQ Cookbook designs, computed in double and stored normalised by a0. The filter
 // states are left as they are.

@@ -1,107 +1,63 @@
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include "SimdLanes.h"
 
 namespace vx03::fastmath
 {
-inline std::int32_t bitsOf (float x) noexcept
+/** log2 for positive normal values (a float or four lanes); absolute error below 1e-6
+    (6e-6 dB after scaling by 20 log10 2). The mantissa is reduced to [sqrt 0.5, sqrt 2) so the
+    polynomial stays short. */
+template <typename V>
+inline V log2 (V x) noexcept
 {
-    std::int32_t i;
-    std::memcpy (&i, &x, sizeof i);
-    return i;
-}
+    using namespace simd;
+    using I = typename IntLanes<V>::Type;
 
-inline float floatOf (std::int32_t i) noexcept
-{
-    float x;
-    std::memcpy (&x, &i, sizeof x);
-    return x;
-}
-
-/** log2 for positive normal floats; absolute error below 1e-6 (6e-6 dB after scaling by
-    20 log10 2). The mantissa is reduced to [sqrt 0.5, sqrt 2) so the polynomial stays short. */
-inline float log2 (float x) noexcept
-{
-    const std::int32_t i = bitsOf (x);
-    const std::int32_t offset = i - 0x3f3504f3;          // bit pattern of sqrt 0.5
-    const std::int32_t exponent = offset >> 23;
-    const float t = floatOf (i - (exponent * (1 << 23))) - 1.0f;
+    const I i = bitsOf (x);
+    const I exponent = shiftRight (i - I (0x3f3504f3), 23);   // 0x3f3504f3: the bits of sqrt 0.5
+    const V t = floatOf (i - shiftLeft (exponent, 23)) - V (1.0f);
 
     // log2 (1 + t) / t, fitted on Chebyshev nodes over the reduced range.
-    const float t2 = t * t;
-    const float p01 = 1.4426964328793506f - 0.7213640497180123f * t;
-    const float p23 = 0.48062906169110703f - 0.3593501064342227f * t;
-    const float p45 = 0.2956346089217401f - 0.2695124078035196f * t;
-    const float p6 = 0.17213275817076443f;
-    const float p = p01 + t2 * (p23 + t2 * (p45 + t2 * p6));
-    return (float) exponent + t * p;
+    const V t2 = t * t;
+    const V p01 = V (1.4426964328793506f) - V (0.7213640497180123f) * t;
+    const V p23 = V (0.48062906169110703f) - V (0.3593501064342227f) * t;
+    const V p45 = V (0.2956346089217401f) - V (0.2695124078035196f) * t;
+    const V p6 = V (0.17213275817076443f);
+    const V p = p01 + t2 * (p23 + t2 * (p45 + t2 * p6));
+    return toFloat (exponent) + t * p;
 }
 
-/** 2^y for y in roughly -120..120; relative error below 2e-7. */
-inline float exp2 (float y) noexcept
+/** 2^y for y in roughly -120..120 (a float or four lanes); relative error below 2e-7. */
+template <typename V>
+inline V exp2 (V y) noexcept
 {
-    std::int32_t whole = (std::int32_t) y;
-    if (y < (float) whole)
-        --whole;
-    const float f = y - (float) whole;
+    using namespace simd;
+    using I = typename IntLanes<V>::Type;
 
-    const float f2 = f * f;
-    const float p01 = 0.9999998960219685f + 0.6931546159213408f * f;
-    const float p23 = 0.24014078682932125f + 0.0558632583941163f * f;
-    const float p45 = 0.008946224939517038f + 0.0018951086432811616f * f;
-    const float p = p01 + f2 * (p23 + f2 * p45);
-    return floatOf (bitsOf (p) + whole * (1 << 23));
+    I whole = truncate (y);
+    whole = whole + maskBits (y < toFloat (whole));   // minus one below a negative y: the floor
+    const V f = y - toFloat (whole);
+
+    const V f2 = f * f;
+    const V p01 = V (0.9999998960219685f) + V (0.6931546159213408f) * f;
+    const V p23 = V (0.24014078682932125f) + V (0.0558632583941163f) * f;
+    const V p45 = V (0.008946224939517038f) + V (0.0018951086432811616f) * f;
+    const V p = p01 + f2 * (p23 + f2 * p45);
+    return floatOf (bitsOf (p) + shiftLeft (whole, 23));
 }
 
 /** 20 log10 x for positive normal x. */
-inline float gainToDb (float x) noexcept
+template <typename V>
+inline V gainToDb (V x) noexcept
 {
-    return 6.0205999132796239f * log2 (x);
+    return V (6.0205999132796239f) * log2 (x);
 }
 
 /** 10^(dB / 20). */
-inline float dbToGain (float dB) noexcept
+template <typename V>
+inline V dbToGain (V dB) noexcept
 {
-    return exp2 (dB * 0.16609640474436813f);
+    return exp2 (dB * V (0.16609640474436813f));
 }
 
 } // namespace vx03::fastmath
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
-
-namespace vx03::fastmath
-{
-/** Four lanes of `log2`, the same operations in the same order. */
-inline __m128 log2 (__m128 x) noexcept
-{
-    const __m128i i = _mm_castps_si128 (x);
-    const __m128i exponent = _mm_srai_epi32 (_mm_sub_epi32 (i, _mm_set1_epi32 (0x3f3504f3)), 23);
-    const __m128 t = _mm_sub_ps (_mm_castsi128_ps (_mm_sub_epi32 (i, _mm_slli_epi32 (exponent, 23))), _mm_set1_ps (1.0f));
-
-    const __m128 t2 = _mm_mul_ps (t, t);
-    const __m128 p01 = _mm_sub_ps (_mm_set1_ps (1.4426964328793506f), _mm_mul_ps (_mm_set1_ps (0.7213640497180123f), t));
-    const __m128 p23 = _mm_sub_ps (_mm_set1_ps (0.48062906169110703f), _mm_mul_ps (_mm_set1_ps (0.3593501064342227f), t));
-    const __m128 p45 = _mm_sub_ps (_mm_set1_ps (0.2956346089217401f), _mm_mul_ps (_mm_set1_ps (0.2695124078035196f), t));
-    const __m128 p6 = _mm_set1_ps (0.17213275817076443f);
-    const __m128 p = _mm_add_ps (p01, _mm_mul_ps (t2, _mm_add_ps (p23, _mm_mul_ps (t2, _mm_add_ps (p45, _mm_mul_ps (t2, p6))))));
-    return _mm_add_ps (_mm_cvtepi32_ps (exponent), _mm_mul_ps (t, p));
-}
-
-/** Four lanes of `exp2`, the same operations in the same order. */
-inline __m128 exp2 (__m128 y) noexcept
-{
-    __m128i whole = _mm_cvttps_epi32 (y);
-    whole = _mm_add_epi32 (whole, _mm_castps_si128 (_mm_cmplt_ps (y, _mm_cvtepi32_ps (whole))));   // floor
-    const __m128 f = _mm_sub_ps (y, _mm_cvtepi32_ps (whole));
-
-    const __m128 f2 = _mm_mul_ps (f, f);
-    const __m128 p01 = _mm_add_ps (_mm_set1_ps (0.9999998960219685f), _mm_mul_ps (_mm_set1_ps (0.6931546159213408f), f));
-    const __m128 p23 = _mm_add_ps (_mm_set1_ps (0.24014078682932125f), _mm_mul_ps (_mm_set1_ps (0.0558632583941163f), f));
-    const __m128 p45 = _mm_add_ps (_mm_set1_ps (0.008946224939517038f), _mm_mul_ps (_mm_set1_ps (0.0018951086432811616f), f));
-    const __m128 p = _mm_add_ps (p01, _mm_mul_ps (f2, _mm_add_ps (p23, _mm_mul_ps (f2, p45))));
-    return _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (p), _mm_slli_epi32 (whole, 23)));
-}
-} // namespace vx03::fastmath
-#endif

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "Biquad.h"
+#include "LiftCurve.h"
+#include "LookAheadDelay.h"
+#include "Voicing.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace vx03
 {
-/** One block's parameter snapshot for the upward stage. */
+/** One block's parameter snapshot for the upward stage. The initialisers are the stage's own
+    defaults for a snapshot made without the parameters (tests, tools); they are not the
+    parameters' defaults, which the parameter table holds (range 8 and focus 30 there). */
 struct UpParams
 {
     float inputDb = 0.0f;
@@ -36,9 +40,9 @@ struct UpStats
 
 /**
     The upward compressor: 1.5 ms look-ahead, peak and slow envelopes with a transient weight,
-    a gated soft-knee gain computer that fades out toward the floor, fixed or automatic release,
-    three voicings of the added signal, mix and linked gains. Audio thread only; `prepare` is
-    the only call that may allocate.
+    a gated soft-knee gain computer that fades out toward the floor (`LiftCurve`), fixed or
+    automatic release, three voicings of the added signal (`Voicing`), mix and linked gains.
+    Audio thread only; `prepare` is the only call that may allocate.
 */
 class UpStage
 {
@@ -57,7 +61,7 @@ public:
     /** Processes in place; right may be null for one channel. */
     void process (float* left, float* right, int numSamples, const UpParams& params, UpStats& stats) noexcept;
 
-    int getLatencySamples() const noexcept { return latencySamples; }
+    int getLatencySamples() const noexcept { return lookAhead.getLatencySamples(); }
     double getSampleRate() const noexcept { return sampleRate; }
     float getLiftDb() const noexcept { return liftDb; }
     float getAutoRate() const noexcept { return autoRate; }
@@ -72,29 +76,30 @@ public:
 private:
     struct CallValues;
 
+    /** A value that glides toward its target, one step of the 30 ms one-pole per sample. */
+    struct Smoothed
+    {
+        float value, target;
+        bool isSettled() const noexcept { return value == target; }
+    };
+
     static constexpr int chunkSize = 64;
 
     void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
     template <bool attackFocus, bool autoRelease>
-    void liftPass (int n, const CallValues&, const float* levelDb, const float* detector, const float* instantScore,
-                   const float* staticTarget, float* lift, float& peakLift) noexcept;
+    void ballistics (int n, const CallValues&, const float* levelDb, const float* detector, const float* instantScore,
+                     const float* staticTarget, float* lift, float& peakLift) noexcept;
     void applyTargets (const UpParams& sanitisedParams, bool snap) noexcept;
     void updateCallCoefficients (const UpParams&) noexcept;
     void resetSignalState() noexcept;
     bool hasFiniteState() const noexcept;
 
     double sampleRate = 48000.0;
-    int latencySamples = 72;
-    int delayLength = 73;
-    int writeIndex = 0;
-    std::vector<float> delayLines[2];
+    LookAheadDelay lookAhead;
 
-    float inGain = 1.0f, outGain = 1.0f, mix = 1.0f, dryThrough = 0.0f;
-    float gainLink = 1.0f;
-    float warmWeight = 0.0f, neutralWeight = 1.0f, biteWeight = 0.0f;
-
-    float inGainTarget = 1.0f, outGainTarget = 1.0f, mixTarget = 1.0f, dryThroughTarget = 0.0f;
-    float warmTarget = 0.0f, neutralTarget = 1.0f, biteTarget = 0.0f;
+    Smoothed inGain { 1.0f, 1.0f }, outGain { 1.0f, 1.0f }, mix { 1.0f, 1.0f }, dryThrough { 0.0f, 0.0f };
+    Smoothed warmWeight { 0.0f, 0.0f }, neutralWeight { 1.0f, 1.0f }, biteWeight { 0.0f, 0.0f };
+    float gainLink = 1.0f;   // 0 or 1, switched at once
 
     float smoothingCoeff = 0.001f;
 
@@ -115,7 +120,7 @@ private:
     // Only their value modulo 16 and 32 matters, so unsigned wrap-around keeps the cadence.
     std::uint32_t sampleCounter = 0;
 
-    Biquad warmLowPass, warmShelf, biteHighPass, bitePeak;
+    Voicing voicing;
 
     int histogram[numHistogramBins] {};
     std::uint32_t histogramCounter = 0;   // samples since construction; preparation keeps it

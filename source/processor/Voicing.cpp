@@ -1,0 +1,41 @@
+#include "Voicing.h"
+
+#include <algorithm>
+
+namespace vx03
+{
+void Voicing::prepare (double fs) noexcept
+{
+    lowPassCoefficients (warmLowPass, fs, belowNyquist (4200.0, fs), 0.7071);
+    lowShelfCoefficients (warmShelf, fs, belowNyquist (220.0, fs), 2.5);
+    highPassCoefficients (biteHighPass, fs, belowNyquist (350.0, fs), 0.7071);
+    peakingCoefficients (bitePeak, fs, std::min (0.4 * fs, 2800.0), 0.9, 4.0);
+}
+
+void Voicing::reset() noexcept
+{
+    for (auto* f : { &warmLowPass, &warmShelf, &biteHighPass, &bitePeak })
+        f->resetState();
+}
+
+bool Voicing::hasFiniteState() const noexcept
+{
+    return warmLowPass.hasFiniteState() && warmShelf.hasFiniteState()
+        && biteHighPass.hasFiniteState() && bitePeak.hasFiniteState();
+}
+
+Voicing::Run Voicing::start() const noexcept
+{
+    Run run;
+    run.lowAndHighPass = BiquadLanes::ofTwoStereo (warmLowPass, biteHighPass);
+    run.shelfAndPeak = BiquadLanes::ofTwoStereo (warmShelf, bitePeak);
+    return run;
+}
+
+void Voicing::finish (const Run& run) noexcept
+{
+    run.lowAndHighPass.storeTwoStereo (warmLowPass, biteHighPass);
+    run.shelfAndPeak.storeTwoStereo (warmShelf, bitePeak);
+}
+
+} // namespace vx03
