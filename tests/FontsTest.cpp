@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FontsTestSupport.h"
+#include "TestNames.h"
 
 #include "BinaryData.h"
 
@@ -144,7 +145,8 @@ TEST_P (EmbeddedFace, KerningReachesJuce)
 
 INSTANTIATE_TEST_SUITE_P (Faces, EmbeddedFace,
     ::testing::Values (FaceCase { BinaryData::QuorPanelCnRegular_ttf, BinaryData::QuorPanelCnRegular_ttfSize, "Regular", 400 },
-                       FaceCase { BinaryData::QuorPanelCnBold_ttf, BinaryData::QuorPanelCnBold_ttfSize, "Bold", 700 }));
+                       FaceCase { BinaryData::QuorPanelCnBold_ttf, BinaryData::QuorPanelCnBold_ttfSize, "Bold", 700 }),
+    [] (const ::testing::TestParamInfo<FaceCase>& test) { return std::string (test.param.style); });
 
 TEST_F (FontSet, SlotsShareTwoTypefaceObjects)
 {

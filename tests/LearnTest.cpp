@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "TestNames.h"
 #include "UpStageTestSignals.h"
 
 #include "processor/LearnAnalysis.h"
@@ -27,10 +28,6 @@ struct LearnCase
 
 class LearnAnalysis : public ::testing::TestWithParam<LearnCase> {};
 
-std::string learnCaseName (const ::testing::TestParamInfo<LearnCase>& param)
-{
-    return param.param.name;
-}
 } // namespace
 
 TEST_P (LearnAnalysis, ProposesThresholdAndFloor)
@@ -65,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P (Histograms, LearnAnalysis, ::testing::Values (
     LearnCase { "veryQuiet", { { 2, 4, 100 } }, true, -54.0f, -72.0f },
     // Negative counts (never written by the stage) are read as empty bins.
     LearnCase { "negativeBins", { { 60, 60, 300 }, { 10, 10, -1000 } }, true, -36.0f, -48.0f }),
-    learnCaseName);
+    vx03test::NameOfCase());
 
 //==============================================================================
 namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestNames.h"
+
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -14,6 +16,26 @@ struct FormatCase
 };
 
 void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.value << " -> " << c.expected; }
+
+// The name of a function in a table of functions and names.
+template <typename Function, size_t count>
+std::string nameIn (const std::pair<Function, const char*> (&names)[count], Function f)
+{
+    for (const auto& [function, name] : names)
+        if (function == f)
+            return name;
+    return "unknownFunction";
+}
+
+// "formatDb_minus24": the function, then the value.
+std::string formatCaseName (const ::testing::TestParamInfo<FormatCase>& info)
+{
+    const std::pair<juce::String (*) (float, int), const char*> names[] = {
+        { vx03::formatDb, "formatDb" }, { vx03::formatUpDb, "formatUpDb" }, { vx03::formatPercent, "formatPercent" },
+        { vx03::formatMs, "formatMs" }, { vx03::formatHz, "formatHz" }, { vx03::formatRatio, "formatRatio" },
+        { vx03::formatFocus, "formatFocus" }, { vx03::formatRelease, "formatRelease" } };
+    return nameIn (names, info.param.format) + "_" + vx03test::identifierFrom (juce::String (info.param.value).toStdString());
+}
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -52,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, FormatTest, ::testing::Values (
     FormatCase { vx03::formatRelease, 1000.0f, "Auto" },
     FormatCase { vx03::formatRelease, 999.5f, "Auto" },
     FormatCase { vx03::formatRelease, 999.4f, "999 ms" },
-    FormatCase { vx03::formatRelease, 20.0f, "20 ms" }));
+    FormatCase { vx03::formatRelease, 20.0f, "20 ms" }),
+    formatCaseName);
 
 struct ParseCase
 {
@@ -62,6 +85,15 @@ struct ParseCase
 };
 
 void PrintTo (const ParseCase& c, std::ostream* os) { *os << "'" << c.text << "'"; }
+
+// "parseNumber_minus12point5_dB": the function, then the text.
+std::string parseCaseName (const ::testing::TestParamInfo<ParseCase>& info)
+{
+    const std::pair<float (*) (const juce::String&), const char*> names[] = {
+        { vx03::parseNumber, "parseNumber" }, { vx03::parseHz, "parseHz" }, { vx03::parseRelease, "parseRelease" },
+        { vx03::parseRatio, "parseRatio" }, { vx03::parseFocus, "parseFocus" } };
+    return nameIn (names, info.param.parse) + "_" + vx03test::identifierFrom (info.param.text.toStdString());
+}
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -101,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P (Parsers, ParseTest, ::testing::Values (
     ParseCase { vx03::parseFocus, minus + "40", -40.0f },
     ParseCase { vx03::parseFocus, "40", 40.0f },
     ParseCase { vx03::parseFocus, "att -40", -40.0f },
-    ParseCase { vx03::parseFocus, "sustain -40", 40.0f }));   // ...but a word wins over it
+    ParseCase { vx03::parseFocus, "sustain -40", 40.0f }),    // ...but a word wins over it
+    parseCaseName);
 
 TEST (SnappedBool, SnapsHostValuesAndReadsTexts)
 {

@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "TestNames.h"
 #include "UpStageTestSignals.h"
 
 #include "processor/ParameterIds.h"
@@ -56,7 +57,8 @@ TEST_P (ProcessorLatency, ReportsTheLookAheadAfterPreparation)
 
 INSTANTIATE_TEST_SUITE_P (Rates, ProcessorLatency, ::testing::Values (
     RateCase { 22050.0, 33 }, RateCase { 44100.0, 66 }, RateCase { 48000.0, 72 },
-    RateCase { 96000.0, 144 }, RateCase { 192000.0, 288 }));
+    RateCase { 96000.0, 144 }, RateCase { 192000.0, 288 }),
+    [] (const ::testing::TestParamInfo<RateCase>& test) { return vx03test::rateName (test.param.rate); });
 
 TEST (ProcessorBlock, UnpreparedOrUnusableRatePassesAudioUnchanged)
 {

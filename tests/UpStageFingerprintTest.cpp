@@ -10,6 +10,8 @@
 
 #include "processor/UpStage.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -54,8 +56,6 @@ struct FingerprintCase
     Automation automate;
     std::uint64_t hash;
 };
-
-std::string caseName (const ::testing::TestParamInfo<FingerprintCase>& info) { return info.param.name; }
 
 // Three seconds of notes with a handful of hostile samples: a NaN, an infinity and a short
 // burst far above full scale near the end.
@@ -186,5 +186,5 @@ INSTANTIATE_TEST_SUITE_P (Settings, UpStageFingerprint, ::testing::Values (
     FingerprintCase { "detectorFilterAndCurve48kHz",   48000.0, true,  detectorFilterAndCurve,   0x17602a57bf0020bcull },
     FingerprintCase { "detectorFilterAndCurve8kHz",     8000.0, true,  detectorFilterAndCurve,   0xa07de0d478f4a86aull },
     FingerprintCase { "hostileParameters48kHz",        48000.0, true,  hostileParameters,        0x2e8fd30e5d47c06full }),
-    caseName);
+    vx03test::NameOfCase());
 } // namespace

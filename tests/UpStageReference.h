@@ -5,6 +5,7 @@
 // side and uses fast logarithm/exponential approximations; tests hold it to this reference.
 
 #include "processor/Biquad.h"
+#include "processor/LiftCurve.h"
 #include "processor/UpStage.h"
 
 #include <algorithm>
@@ -119,19 +120,9 @@ struct ReferenceUpStage
             if (level > lowerEdge + 2.0f) gate = true;
             else if (level < lowerEdge - 2.0f) gate = false;
 
-            float T = 0.0f;
-            if (gate)
-            {
-                const float slope = 1.0f - 1.0f / std::max (p.ratio, 1.0f);
-                const float u = p.thresholdDb - level;
-                float lift = u >= 3.0f ? slope * u : (u > -3.0f ? slope * (u + 3.0f) * (u + 3.0f) / 12.0f : 0.0f);
-                const float R = std::max (p.rangeDb, 0.0f);
-                if (lift > R + 1.5f) lift = R;
-                else if (lift > R - 1.5f) lift = lift - (lift - (R - 1.5f)) * (lift - (R - 1.5f)) / 6.0f;
-                lift = std::max (std::min (lift, R), 0.0f);
-                const float f = std::clamp ((level - lowerEdge) / 8.0f, 0.0f, 1.0f);
-                T = lift * f * f * (3.0f - 2.0f * f);
-            }
+            // The static curve has its own closed-form test; the reference takes it as it is.
+            const float T = gate ? vx03::staticLiftDb (level, vx03::LiftCurve::of (p.thresholdDb, p.floorDb, p.rangeDb, p.ratio))
+                                 : 0.0f;
             const float A = T * (1.0f - (1.0f - w) * 0.9f * atk) * (1.0f - w * sus);
 
             float L = liftDb;

@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "../TestNames.h"
 
 #include <cmath>
 
@@ -33,7 +34,8 @@ TEST_P (HostLatency, HostSeesTheLookAheadAsLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, HostLatency, ::testing::Values (
-    RateCase { 44100.0, 66 }, RateCase { 48000.0, 72 }, RateCase { 96000.0, 144 }, RateCase { 192000.0, 288 }));
+    RateCase { 44100.0, 66 }, RateCase { 48000.0, 72 }, RateCase { 96000.0, 144 }, RateCase { 192000.0, 288 }),
+    [] (const ::testing::TestParamInfo<RateCase>& test) { return vx03test::rateName (test.param.rate); });
 
 // Material well above the threshold is not lifted: the host gets its input back, delayed by the
 // reported latency and otherwise untouched.

@@ -1,0 +1,152 @@
+// The stage's arithmetic is written once over a lane type. These tests hold every form of it
+// to the others bit for bit: one float at a time, the portable four-lane form that builds
+// without SSE2, and the SSE2 form this machine runs. A primitive that rounded, ordered or
+// chose differently in one form would make the shipping output depend on the target.
+
+#include "processor/FastMath.h"
+#include "processor/SimdLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using namespace vx03;
+
+// The same bits, or two NaNs: which NaN an addition of two NaNs gives depends on the order in
+// which the compiler puts its operands, and nothing downstream can tell them apart. A NaN
+// against a number still fails.
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0 || (a != a && b != b); }
+
+template <typename Lanes>
+void toArray (const Lanes& x, float (&out)[4])
+{
+    alignas (16) float stored[4];
+    x.store (stored);
+    std::memcpy (out, stored, sizeof out);
+}
+
+// Values where forms can part: signed zeros, NaN, infinities, subnormals, the stage's own
+// limits and knee points, and ordinary numbers.
+std::vector<float> awkwardValues()
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    return { 0.0f, -0.0f, nan, -nan, inf, -inf, 1.0e-40f, -1.0e-40f, 1.0e-30f, 1.0e-6f, 1.0e-5f,
+             0.5f, 1.0f, -1.0f, 3.0f, -3.0f, 2.9999998f, 7.25f, -120.0f, 1.0e5f, -1.0e5f, 2.0e6f, 3.0e38f };
+}
+
+// Runs op on float, on the portable lanes and (where built) on the SSE2 lanes for every
+// ordered pair of values, four pairs at a time, and expects identical bits.
+template <typename Op>
+void expectEveryFormAgrees (const char* what, Op op, const std::vector<float>& values)
+{
+    std::vector<float> as, bs;
+    for (float a : values)
+        for (float b : values)
+        {
+            as.push_back (a);
+            bs.push_back (b);
+        }
+    while (as.size() % 4 != 0)
+    {
+        as.push_back (1.0f);
+        bs.push_back (1.0f);
+    }
+
+    for (size_t i = 0; i < as.size(); i += 4)
+    {
+        float portableOut[4];
+        toArray (op (simd::portable::Float4::load (&as[i]), simd::portable::Float4::load (&bs[i])), portableOut);
+#if VX03_SIMD_SSE2
+        float sseOut[4];
+        toArray (op (simd::sse::Float4::loadUnaligned (&as[i]), simd::sse::Float4::loadUnaligned (&bs[i])), sseOut);
+#endif
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float one = op (as[i + k], bs[i + k]);
+            EXPECT_TRUE (sameBits (one, portableOut[k])) << what << " (" << as[i + k] << ", " << bs[i + k] << "): "
+                                                         << one << " vs portable " << portableOut[k];
+#if VX03_SIMD_SSE2
+            EXPECT_TRUE (sameBits (one, sseOut[k])) << what << " (" << as[i + k] << ", " << bs[i + k] << "): "
+                                                    << one << " vs SSE2 " << sseOut[k];
+#endif
+        }
+    }
+}
+
+TEST (SimdLanes, EveryOperationGivesTheSameBitsInEveryForm)
+{
+    using namespace vx03::simd;
+    const auto values = awkwardValues();
+
+    expectEveryFormAgrees ("a + b", [] (auto a, auto b) { return a + b; }, values);
+    expectEveryFormAgrees ("a - b", [] (auto a, auto b) { return a - b; }, values);
+    expectEveryFormAgrees ("a * b", [] (auto a, auto b) { return a * b; }, values);
+    expectEveryFormAgrees ("min", [] (auto a, auto b) { return min (a, b); }, values);
+    expectEveryFormAgrees ("max", [] (auto a, auto b) { return max (a, b); }, values);
+    expectEveryFormAgrees ("abs", [] (auto a, auto)
+    {
+        using vx03::simd::abs;   // not the C library's
+        return abs (a);
+    }, values);
+    expectEveryFormAgrees ("a < b", [] (auto a, auto b) { return select (a < b, a, b); }, values);
+    expectEveryFormAgrees ("a > b", [] (auto a, auto b) { return select (a > b, a, b); }, values);
+    expectEveryFormAgrees ("a >= b", [] (auto a, auto b) { return zeroUnless (a >= b, b); }, values);
+    expectEveryFormAgrees ("ordered", [] (auto a, auto b) { return zeroUnless (ordered (a) & ordered (b), a - b); }, values);
+    expectEveryFormAgrees ("truncate", [] (auto a, auto) { return toFloat (truncate (a)); }, values);
+    expectEveryFormAgrees ("bits", [] (auto a, auto b)
+    {
+        using V = decltype (a);
+        using I = typename IntLanes<V>::Type;
+        return floatOf (shiftRight (bitsOf (a), 3) - shiftRight (bitsOf (b), 2) + I (7));
+    }, values);
+    expectEveryFormAgrees ("shiftLeft", [] (auto a, auto) { return floatOf (shiftLeft (bitsOf (a), 5)); }, values);
+}
+
+// The fast logarithm and exponential over their working ranges, sampled densely.
+TEST (SimdLanes, FastLogAndExpGiveTheSameBitsInEveryForm)
+{
+    std::vector<float> positive, exponents;
+    for (float x = 1.0e-30f; x < 1.0e6f; x *= 1.37f)
+        positive.push_back (x);
+    for (float y = -125.0f; y < 125.0f; y += 0.731f)
+        exponents.push_back (y);
+
+    expectEveryFormAgrees ("log2", [] (auto a, auto) { return fastmath::log2 (a); }, positive);
+    expectEveryFormAgrees ("gainToDb", [] (auto a, auto) { return fastmath::gainToDb (a); }, positive);
+    expectEveryFormAgrees ("exp2", [] (auto a, auto) { return fastmath::exp2 (a); }, exponents);
+    expectEveryFormAgrees ("dbToGain", [] (auto a, auto) { return fastmath::dbToGain (a); }, exponents);
+}
+
+TEST (SimdLanes, ShufflesPlaceEveryLaneAlike)
+{
+    using namespace vx03::simd;
+    alignas (16) const float a[4] = { 1.0f, 2.0f, 3.0f, 4.0f };
+    alignas (16) const float b[4] = { 5.0f, 6.0f, 7.0f, 8.0f };
+
+    const auto check = [&] (auto tag)
+    {
+        using V = decltype (tag);
+        const V x = V::load (a), y = V::load (b);
+        float out[4];
+        toArray (interleaveLow (x, y), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 1, 5, 2, 6 }));
+        toArray (interleaveHigh (x, y), out);  EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 7, 4, 8 }));
+        toArray (upperHalf (x), out);          EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 4, 3, 4 }));
+        toArray (V::loadPair (a + 2), out);    EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 4, 0, 0 }));
+        toArray (V::loadPairTwice (b), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 5, 6, 5, 6 }));
+        toArray (V (9.0f, 8.0f, 7.0f, 6.0f), out);  EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 9, 8, 7, 6 }));
+        EXPECT_EQ (x.first(), 1.0f);
+        EXPECT_EQ (x.second(), 2.0f);
+    };
+    check (portable::Float4 {});
+#if VX03_SIMD_SSE2
+    check (sse::Float4 {});
+#endif
+    float out[4];
+    toArray (twoPairs (1.5f, 2.5f), out);
+    EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 1.5f, 1.5f, 2.5f, 2.5f }));
+}
+} // namespace
