@@ -44,6 +44,7 @@ namespace audiotrap
 {
 thread_local bool armed = false;
 thread_local int allocationsBeforeFailure = -1;   // >= 0: operator new fails once, after that many
+thread_local int failableAllocations = 0;         // calls of this thread's throwing operator new
 std::atomic<int> allocations { 0 };
 std::atomic<int> frees { 0 };
 std::atomic<int> locks { 0 };
@@ -69,6 +70,7 @@ std::atomic<LockFn> realLock { nullptr }, realTryLock { nullptr };
 
 bool shouldFail() noexcept
 {
+    ++failableAllocations;
     if (allocationsBeforeFailure < 0)
         return false;
     if (allocationsBeforeFailure == 0)
@@ -238,47 +240,66 @@ TEST (AudioThread, ProcessBlockTakesNoLockAndAllocatesNothing)
 }
 
 // Whichever allocation of a preparation fails, nothing reaches the host: the processor is left
-// unprepared and passes audio through, and the next preparation succeeds.
+// unprepared and passes audio through, and the next preparation succeeds. The allocations of
+// one preparation are counted first, then each of exactly those fails in a fresh processor.
 TEST (AudioThread, PreparationThatCannotAllocateLeavesAudioPassingThrough)
 {
-    int passedThrough = 0, prepared = 0, closingLinesLost = 0;
-    for (int allowed = 0; allowed < 400; ++allowed)
+    struct Attempt
     {
         juce::MemoryBlock lines;   // outlives the processor, which logs while it closes
-        vx03test::ProcessorHarness h (48000.0, 512, false);
-        h.processor->getTrace()->attachStream (std::make_unique<juce::MemoryOutputStream> (lines, false));
+        vx03test::ProcessorHarness h { 48000.0, 512, false };
 
-        audiotrap::allocationsBeforeFailure = allowed;
-        EXPECT_NO_THROW (h.processor->prepareToPlay (48000.0, 512)) << allowed;
-        const bool failed = audiotrap::allocationsBeforeFailure == -1;
-        audiotrap::allocationsBeforeFailure = -1;
-        // Only a failure inside the closing line's own text can lose that line.
-        if (! lines.toString().contains ("prepareToPlay done"))
-            ++closingLinesLost;
+        Attempt() { h.processor->getTrace()->attachStream (std::make_unique<juce::MemoryOutputStream> (lines, false)); }
 
-        std::vector<std::vector<float>> audio { vx03test::notes (4096, 48000.0, 5), vx03test::notes (4096, 48000.0, 6) };
-        const auto input = audio;
-        h.process (audio, { 512 });
-        if (audio == input)
+        // Prepares with the allocation after `allowed` others failing (none when negative)
+        // and returns how many allocations the preparation made.
+        int prepare (int allowed)
         {
-            ++passedThrough;
-            EXPECT_TRUE (failed) << allowed;
-        }
-        else
-        {
-            ++prepared;
-            EXPECT_EQ (h.processor->getLatencySamples(), 72) << allowed;
+            audiotrap::allocationsBeforeFailure = allowed;
+            const int before = audiotrap::failableAllocations;
+            EXPECT_NO_THROW (h.processor->prepareToPlay (48000.0, 512)) << allowed;
+            const int made = audiotrap::failableAllocations - before;
+            failed = allowed >= 0 && audiotrap::allocationsBeforeFailure == -1;
+            audiotrap::allocationsBeforeFailure = -1;
+            return made;
         }
 
-        h.processor->prepareToPlay (48000.0, 512);
-        EXPECT_EQ (h.processor->getLatencySamples(), 72);
+        bool failed = false;
+    };
+
+    const std::vector<std::vector<float>> input { vx03test::notes (4096, 48000.0, 5), vx03test::notes (4096, 48000.0, 6) };
+
+    Attempt().prepare (-1);   // whatever a first preparation in the process sets up once
+    const int count = Attempt().prepare (-1);
+    ASSERT_GT (count, 3);
+    RecordProperty ("allocations", count);
+
+    int passedThrough = 0;
+    for (int allowed = 0; allowed <= count; ++allowed)
+    {
+        Attempt attempt;
+        attempt.prepare (allowed);
+        EXPECT_EQ (attempt.failed, allowed < count) << allowed;   // each of them, and only them
+
+        // A failure inside the closing trace line comes after a complete preparation; any
+        // other leaves the processor unprepared, passing audio through.
+        const bool prepared = ! attempt.failed || ! attempt.lines.toString().contains ("prepareToPlay done");
+        auto audio = input;
+        attempt.h.process (audio, { 512 });
+        EXPECT_EQ (audio == input, ! prepared) << allowed;
+        if (prepared)
+        {
+            EXPECT_EQ (attempt.h.processor->getLatencySamples(), 72) << allowed;
+        }
+        passedThrough += audio == input ? 1 : 0;
+
+        attempt.h.processor->prepareToPlay (48000.0, 512);
+        EXPECT_EQ (attempt.h.processor->getLatencySamples(), 72);
         auto again = input;
-        h.process (again, { 512 });
+        attempt.h.process (again, { 512 });
         EXPECT_NE (again, input);
     }
-    EXPECT_GT (passedThrough, 3);   // some failure hit the preparation's own allocations
-    EXPECT_GE (prepared, 1);        // past the last allocation nothing fails
-    EXPECT_LE (closingLinesLost, 8);   // the handful of allocations that build that one line
+    EXPECT_GT (passedThrough, 3);   // failures in the preparation's own allocations
 }
 
 #endif
