@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the state-restore fuzzer with clang (libFuzzer + AddressSanitizer) in build-fuzz/
-# and runs it for the given number of seconds (default 300). Not part of CI.
+# and runs it for the given number of seconds (default 300). CI does not run this open-ended
+# search; it builds the same entry point with the project's compiler and replays the seeds
+# (fuzz/CMakeLists.txt).
 # Crashing inputs are written to build-fuzz/ as crash-*, the growing corpus to build-fuzz/state-corpus/.
 set -euo pipefail
 
@@ -13,7 +15,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVX03_BUILD_FUZZ=ON -DVX03_BUILD_TESTS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
-cmake --build "$build" --target vx03_state_fuzz -j8
+cmake --build "$build" --target vx03_state_fuzz --parallel "${VX03_JOBS:-$(nproc)}"
 
 mkdir -p "$build/state-corpus"
 exec "$build/fuzz/vx03_state_fuzz" \

@@ -1,7 +1,19 @@
 #pragma once
 
 // The 22 parameter IDs of the parameter tree, in host order. Everything that addresses a
-// parameter uses these constants, so a misspelt ID fails to compile.
+// parameter uses these constants, so a misspelt ID fails to compile. Their ranges, defaults
+// and version hints are in ParameterTable.h.
+//
+// Names that saved states and hosts hold on to, and that therefore never change:
+// - these IDs and their version hints: hosts automate and states store parameters by them;
+// - "VX03", the parameter tree's state type and the saved state's root tag (PluginProcessor.cpp,
+//   ProcessorState.cpp), and "VC2!", the magic that opens a saved chunk (StateChunk.cpp);
+// - the plug-in codes "QuOr" (maker) and "TkQn" (plug-in) and the product and bundle name
+//   QuorCorvanel (CMakeLists.txt): hosts find the plug-in, and its states, by them.
+// The code names inside are free to change: vx03 (the processor: stage, parameters, presets,
+// state; vx03::ids these IDs, vx03::simd and vx03::fastmath the stage's arithmetic), vx03ui
+// (fonts, drawing, widgets, look), zv (the editor's key and logo components), quor (the undo
+// history) and quordiag (the start-up trace).
 namespace vx03::ids
 {
     inline constexpr const char* input       = "input";

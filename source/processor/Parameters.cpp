@@ -1,5 +1,5 @@
 #include "Parameters.h"
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -163,51 +163,40 @@ const juce::NormalisableRange<float>& SnappedBoolParameter::getNormalisableRange
 //==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Range = juce::NormalisableRange<float>;
-    using FloatAttributes = juce::AudioParameterFloatAttributes;
-    using StringFromValue = juce::String (*) (float, int);
-    using ValueFromString = float (*) (const juce::String&);
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto addFloat = [&layout] (const char* id, int hint, const char* name, Range range, float defaultValue,
-                               const char* label, StringFromValue toText, ValueFromString fromText)
+    for (const auto& spec : parameterTable)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, hint }, name, range, defaultValue,
-            FloatAttributes().withLabel (label)
-                             .withStringFromValueFunction (toText)
-                             .withValueFromStringFunction (fromText)));
-    };
+        const juce::ParameterID id { spec.id, spec.versionHint };
+        switch (spec.kind)
+        {
+            case ParameterKind::floatRange:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                    id, spec.name, juce::NormalisableRange<float> (spec.start, spec.end, spec.interval, spec.skew), spec.defaultValue,
+                    juce::AudioParameterFloatAttributes().withLabel (spec.label)
+                                                         .withStringFromValueFunction (spec.toText)
+                                                         .withValueFromStringFunction (spec.fromText)));
+                break;
 
-    auto addChoice = [&layout] (const char* id, int hint, const char* name, juce::StringArray choices, int defaultIndex)
-    {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, hint }, name, choices, defaultIndex));
-    };
+            case ParameterKind::choice:
+            {
+                juce::StringArray choices;
+                for (const char* choice : spec.choices)
+                    if (choice != nullptr)
+                        choices.add (choice);
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices, (int) spec.defaultValue));
+                break;
+            }
 
-    //       ID                hint  name            range (start, end, interval, skew)        default  label
-    addFloat (ids::input,        2, "Input",       Range (-24.0f, 24.0f, 0.1f, 1.0f),          0.0f,  "dB", formatDb,      parseNumber);
-    addFloat (ids::threshold,    2, "Threshold",   Range (-30.0f, 0.0f, 0.1f, 1.0f),          -3.0f,  "dB", formatDb,      parseNumber);
-    addFloat (ids::weight,       2, "Weight",      Range (0.0f, 100.0f, 0.1f, 1.0f),          40.0f,  "%",  formatPercent, parseNumber);
-    addFloat (ids::output,       2, "Output",      Range (-24.0f, 24.0f, 0.1f, 1.0f),          0.0f,  "dB", formatDb,      parseNumber);
-    addFloat (ids::attack,       2, "Attack",      Range (0.5f, 50.0f, 0.01f, 0.35f),         25.0f,  "ms", formatMs,      parseNumber);
-    addFloat (ids::release,      2, "Release",     Range (40.0f, 1200.0f, 1.0f, 0.4f),       160.0f,  "ms", formatMs,      parseNumber);
-    addChoice (ids::ratio,       2, "Ratio",       { "2:1", "4:1", "8:1", "20:1", "Slam" }, 0);
-    addFloat (ids::mix,          2, "Mix",         Range (0.0f, 100.0f, 0.1f, 1.0f),         100.0f,  "%",  formatPercent, parseNumber);
-    addFloat (ids::sidechain,    2, "SC HPF",      Range (0.0f, 300.0f, 1.0f, 0.6f),          80.0f,  "Hz", formatHz,      parseHz);
-    layout.add (std::make_unique<SnappedBoolParameter> (juce::ParameterID { ids::compress, 2 }, "Compressor", true));
-    addChoice (ids::colour,      2, "Character",   { "Warm", "Neutral", "Bite" }, 1);
-    addChoice (ids::gainMode,    2, "Gain Mode",   { "Off", "Link", "Auto" }, 2);
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ids::bypass, 2 }, "Bypass", false));
-    addChoice (ids::mode,        3, "Mode",        { "Top Down", "Low Lift" }, 0);
-    addFloat (ids::upThreshold,  3, "Up Threshold", Range (-60.0f, -6.0f, 0.1f, 1.0f),       -26.0f,  "dB", formatUpDb,    parseNumber);
-    addFloat (ids::upFloor,      3, "Up Floor",    Range (-72.0f, -20.0f, 0.1f, 1.0f),       -50.0f,  "dB", formatUpDb,    parseNumber);
-    addFloat (ids::upRange,      3, "Up Range",    Range (0.0f, 24.0f, 0.1f, 1.0f),            8.0f,  "dB", formatUpDb,    parseNumber);
-    addFloat (ids::upRatio,      3, "Up Ratio",    Range (1.2f, 4.0f, 0.01f, 0.6f),            2.0f,  "",   formatRatio,   parseRatio);
-    addFloat (ids::upFocus,      3, "Up Focus",    Range (-100.0f, 100.0f, 1.0f, 1.0f),       30.0f,  "",   formatFocus,   parseFocus);
-    addFloat (ids::upRelease,    3, "Up Release",  Range (20.0f, 1000.0f, 1.0f, 0.45f),     1000.0f,  "",   formatRelease, parseRelease);
-    addFloat (ids::upHpf,        3, "Up Det. HPF", Range (0.0f, 300.0f, 1.0f, 0.6f),          90.0f,  "Hz", formatHz,      parseHz);
-    addFloat (ids::upMix,        3, "Up Mix",      Range (0.0f, 100.0f, 0.1f, 1.0f),         100.0f,  "%",  formatPercent, parseNumber);
+            case ParameterKind::toggle:
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f));
+                break;
+
+            case ParameterKind::snappedToggle:
+                layout.add (std::make_unique<SnappedBoolParameter> (id, spec.name, spec.defaultValue > 0.5f));
+                break;
+        }
+    }
 
     return layout;
 }

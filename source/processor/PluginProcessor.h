@@ -176,9 +176,9 @@ private:
     double sampleRate = 48000.0;
     int subBlockSize = 64;
     int oversamplingStages = 2;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // built, not on the live path
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // made by each preparation; processBlock runs only once it exists
 
-    // Latency of the dormant downward path, in samples; switchMode reports it.
+    // The oversampler's latency in samples, which switchMode reports.
     int topDownLatency = 0;
 
     std::atomic<int> program { 0 };

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "LearnAnalysis.h"
+#include "ParameterTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,12 +39,16 @@ void addTo (std::atomic<double>& member, double value) noexcept
     }
 }
 
-float plainValue (const std::atomic<float>* raw, float fallback, float lo, float hi) noexcept
+// A parameter's plain value held to its range in the parameter table; its default when the
+// value is not finite (or there is no parameter).
+template <int tableRow>
+float plainValue (const std::atomic<float>* raw) noexcept
 {
+    constexpr const auto& spec = vx03::parameterTable[(size_t) tableRow];
     if (raw == nullptr)
-        return fallback;
+        return spec.defaultValue;
     const float v = raw->load (std::memory_order_relaxed);
-    return std::isfinite (v) ? juce::jlimit (lo, hi, v) : fallback;
+    return std::isfinite (v) ? juce::jlimit (spec.start, spec.end, v) : spec.defaultValue;
 }
 
 // Exponent bits all ones: an infinity or a NaN.
@@ -179,22 +184,24 @@ bool VX03AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 vx03::UpParams VX03AudioProcessor::readUpParams() const noexcept
 {
     // Values outside a parameter's range (or not finite) cannot come from the tree itself,
-    // but a host may push them through: they are held to the range here.
+    // but a host may push them through: they are held to the parameter table's range here.
+    using vx03::parameterIndex;
+    namespace ids = vx03::ids;
     vx03::UpParams p;
-    p.inputDb       = plainValue (inputValue, 0.0f, -24.0f, 24.0f);
-    p.outputDb      = plainValue (outputValue, 0.0f, -24.0f, 24.0f);
-    p.gainLink      = plainValue (gainModeValue, 2.0f, 0.0f, 2.0f) > 0.5f;
-    p.thresholdDb   = plainValue (upThresholdValue, -26.0f, -60.0f, -6.0f);
-    p.floorDb       = plainValue (upFloorValue, -50.0f, -72.0f, -20.0f);
-    p.rangeDb       = plainValue (upRangeValue, 8.0f, 0.0f, 24.0f);
-    p.ratio         = plainValue (upRatioValue, 2.0f, 1.2f, 4.0f);
-    p.focus         = plainValue (upFocusValue, 30.0f, -100.0f, 100.0f);
-    p.releaseMs     = plainValue (upReleaseValue, 1000.0f, 20.0f, 1000.0f);
-    p.detectorHpfHz = plainValue (upHpfValue, 90.0f, 0.0f, 300.0f);
-    p.mix           = plainValue (upMixValue, 100.0f, 0.0f, 100.0f) * 0.01f;
-    p.character     = juce::jlimit (0, 2, (int) plainValue (colourValue, 1.0f, 0.0f, 2.0f));
-    p.dryThrough    = plainValue (bypassValue, 0.0f, 0.0f, 1.0f) > 0.5f
-                   || plainValue (compressValue, 1.0f, 0.0f, 1.0f) < 0.5f;
+    p.inputDb       = plainValue<parameterIndex (ids::input)> (inputValue);
+    p.outputDb      = plainValue<parameterIndex (ids::output)> (outputValue);
+    p.gainLink      = plainValue<parameterIndex (ids::gainMode)> (gainModeValue) > 0.5f;
+    p.thresholdDb   = plainValue<parameterIndex (ids::upThreshold)> (upThresholdValue);
+    p.floorDb       = plainValue<parameterIndex (ids::upFloor)> (upFloorValue);
+    p.rangeDb       = plainValue<parameterIndex (ids::upRange)> (upRangeValue);
+    p.ratio         = plainValue<parameterIndex (ids::upRatio)> (upRatioValue);
+    p.focus         = plainValue<parameterIndex (ids::upFocus)> (upFocusValue);
+    p.releaseMs     = plainValue<parameterIndex (ids::upRelease)> (upReleaseValue);
+    p.detectorHpfHz = plainValue<parameterIndex (ids::upHpf)> (upHpfValue);
+    p.mix           = plainValue<parameterIndex (ids::upMix)> (upMixValue) * 0.01f;
+    p.character     = juce::jlimit (0, 2, (int) plainValue<parameterIndex (ids::colour)> (colourValue));
+    p.dryThrough    = plainValue<parameterIndex (ids::bypass)> (bypassValue) > 0.5f
+                   || plainValue<parameterIndex (ids::compress)> (compressValue) < 0.5f;
     return p;
 }
 

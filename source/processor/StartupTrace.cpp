@@ -104,8 +104,7 @@ void StartupTrace::recordBlock (double processUs, double blockLengthUs, double g
 
 void StartupTrace::run()
 {
-    // The stall watchdog is not part of this build: the thread, if ever started, only waits
-    // to be told to exit.
+    // The thread body only waits to be told to exit; nothing starts the thread.
     while (! threadShouldExit())
         wait (-1);
 }
