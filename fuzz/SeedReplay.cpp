@@ -1,7 +1,9 @@
 // A main for the state-restore fuzz entry point without libFuzzer: every file named on the
 // command line (or found in a folder named there) is fed to it as it is, then as a set of
 // truncations and single-byte changes chosen by a fixed rule. A broken invariant aborts, as
-// it does under libFuzzer; the exit code is 1 when there was nothing to run.
+// it does under libFuzzer; the exit code is 1 when a path is missing or there was nothing to run.
+
+#include "StateFuzz.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
@@ -61,9 +61,14 @@ int main (int argc, char** argv)
                 if (entry.is_regular_file())
                     files.push_back (entry.path());
         }
-        else
+        else if (std::filesystem::is_regular_file (path))
         {
             files.push_back (path);
+        }
+        else
+        {
+            std::fprintf (stderr, "no such file or folder: %s\n", argv[i]);
+            return 1;
         }
     }
     std::sort (files.begin(), files.end());

@@ -2,6 +2,8 @@
 // An input that starts with "VC2!" is used as a whole chunk; any other input is taken as the
 // XML text and wrapped in a chunk with its true length, so mutations reach the parser.
 
+#include "StateFuzz.h"
+
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
