@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
 #include <thread>
@@ -55,7 +56,7 @@ inline void countLock() noexcept { if (armed) locks.fetch_add (1, std::memory_or
 
 using LockFn = int (*) (pthread_mutex_t*);
 
-LockFn resolve (std::atomic<LockFn>& slot, const char* name) noexcept
+inline LockFn resolve (std::atomic<LockFn>& slot, const char* name) noexcept
 {
     auto fn = slot.load (std::memory_order_acquire);
     if (fn == nullptr)
@@ -68,7 +69,7 @@ LockFn resolve (std::atomic<LockFn>& slot, const char* name) noexcept
 
 std::atomic<LockFn> realLock { nullptr }, realTryLock { nullptr };
 
-bool shouldFail() noexcept
+inline bool shouldFail() noexcept
 {
     ++failableAllocations;
     if (allocationsBeforeFailure < 0)
@@ -137,6 +138,13 @@ void* operator new (size_t n, std::align_val_t a)
     throw std::bad_alloc();
 }
 void* operator new[] (size_t n, std::align_val_t a) { return operator new (n, a); }
+#if ! defined(__cpp_sized_deallocation)
+// <new> declares the sized forms only where sized deallocation is on; they are replaced anyway.
+void operator delete (void*, size_t) noexcept;
+void operator delete[] (void*, size_t) noexcept;
+void operator delete (void*, size_t, std::align_val_t) noexcept;
+void operator delete[] (void*, size_t, std::align_val_t) noexcept;
+#endif
 void operator delete (void* p) noexcept { audiotrap::countFree (p); __libc_free (p); }
 void operator delete[] (void* p) noexcept { operator delete (p); }
 void operator delete (void* p, size_t) noexcept { operator delete (p); }

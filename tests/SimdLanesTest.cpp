@@ -95,7 +95,7 @@ TEST (SimdLanes, EveryOperationGivesTheSameBitsInEveryForm)
     expectEveryFormAgrees ("a < b", [] (auto a, auto b) { return select (a < b, a, b); }, values);
     expectEveryFormAgrees ("a > b", [] (auto a, auto b) { return select (a > b, a, b); }, values);
     expectEveryFormAgrees ("a >= b", [] (auto a, auto b) { return zeroUnless (a >= b, b); }, values);
-    expectEveryFormAgrees ("ordered", [] (auto a, auto b) { return zeroUnless (ordered (a) & ordered (b), a - b); }, values);
+    expectEveryFormAgrees ("ordered", [] (auto a, auto b) { return zeroUnless (both (ordered (a), ordered (b)), a - b); }, values);
     expectEveryFormAgrees ("truncate", [] (auto a, auto) { return toFloat (truncate (a)); }, values);
     expectEveryFormAgrees ("bits", [] (auto a, auto b)
     {

@@ -127,7 +127,7 @@ TEST_P (UpStageAgainstReference, LiftWithinAHundredthOfADecibel)
     EXPECT_EQ (blocks.right, single.right);
 }
 
-UpParams withChanges (void (*change) (UpParams&))
+static UpParams withChanges (void (*change) (UpParams&))
 {
     auto p = UpParams();
     change (p);

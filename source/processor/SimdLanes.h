@@ -32,6 +32,7 @@ inline float max (float a, float b) noexcept { return a > b ? a : b; }
 inline float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
 inline float zeroUnless (bool mask, float a) noexcept { return mask ? a : 0.0f; }
 inline bool ordered (float x) noexcept { return x == x; }   // false for NaN
+inline bool both (bool a, bool b) noexcept { return a && b; }
 
 inline std::int32_t bitsOf (float x) noexcept
 {
@@ -108,7 +109,7 @@ namespace portable
     inline Mask4 operator< (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] < b.lane[i]; }); }
     inline Mask4 operator> (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] > b.lane[i]; }); }
     inline Mask4 operator>= (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] >= b.lane[i]; }); }
-    inline Mask4 operator& (Mask4 a, Mask4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] && b.lane[i]; }); }
+    inline Mask4 both (Mask4 a, Mask4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] && b.lane[i]; }); }
     inline Mask4 ordered (Float4 x) noexcept { return eachLane<Mask4> ([&] (int i) { return simd::ordered (x.lane[i]); }); }
 
     inline Float4 min (Float4 a, Float4 b) noexcept { return eachLane<Float4> ([&] (int i) { return simd::min (a.lane[i], b.lane[i]); }); }
@@ -185,7 +186,7 @@ namespace sse
     inline Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
     inline Mask4 operator> (Float4 a, Float4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
     inline Mask4 operator>= (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
-    inline Mask4 operator& (Mask4 a, Mask4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
+    inline Mask4 both (Mask4 a, Mask4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
     inline Mask4 ordered (Float4 x) noexcept { return { _mm_cmpord_ps (x.v, x.v) }; }
 
     inline Float4 min (Float4 a, Float4 b) noexcept { return _mm_min_ps (a.v, b.v); }

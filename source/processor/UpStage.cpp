@@ -40,7 +40,7 @@ namespace
         const Float4 slowRef = max (slow, Float4 (1.0e-6f));
         const Float4 slowDb = fastmath::gainToDb (slowRef);
         const Float4 score = min (max ((levelDb - slowDb - Float4 (2.0f)) * Float4 (1.0f / 6.0f), Float4 (0.0f)), Float4 (1.0f));
-        const auto scoring = (envelope > Float4 (1.0e-5f)) & (envelope > slowRef * Float4 (1.2589254f));
+        const auto scoring = both (envelope > Float4 (1.0e-5f), envelope > slowRef * Float4 (1.2589254f));
         return zeroUnless (scoring, score);
     }
 }
