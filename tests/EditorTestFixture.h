@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "fonts/GlyphWarmup.h"
 
+#include <functional>
 #include <memory>
 
 namespace editortest
@@ -25,11 +26,19 @@ protected:
         ASSERT_TRUE (vx03ui::isWarmupDone());
     }
 
-    std::unique_ptr<VX03AudioProcessorEditor> openEditor()
+    /** Closes an editor as a host's wrapper does: the processor hears of it first. */
+    using EditorPtr = std::unique_ptr<VX03AudioProcessorEditor, std::function<void (VX03AudioProcessorEditor*)>>;
+
+    EditorPtr openEditor()
     {
         auto* editor = dynamic_cast<VX03AudioProcessorEditor*> (processor->createEditorIfNeeded());
         EXPECT_NE (editor, nullptr);
-        return std::unique_ptr<VX03AudioProcessorEditor> (editor);
+
+        return EditorPtr (editor, [owner = processor.get()] (VX03AudioProcessorEditor* e)
+        {
+            owner->editorBeingDeleted (e);
+            delete e;
+        });
     }
 
     static void tick (VX03AudioProcessorEditor& editor)   { editor.timerCallback(); }

@@ -44,6 +44,14 @@ struct ParameterHost : juce::AudioProcessor
         return choice;
     }
 
+    juce::AudioParameterFloat* addFloat (const juce::String& id, const juce::String& name,
+                                         juce::NormalisableRange<float> range, float initial)
+    {
+        auto* value = new juce::AudioParameterFloat ({ id, 1 }, name, range, initial);
+        addParameter (value);
+        return value;
+    }
+
     const juce::String getName() const override                 { return "ParameterHost"; }
     void prepareToPlay (double, int) override                  {}
     void releaseResources() override                           {}
