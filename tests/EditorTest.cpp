@@ -7,11 +7,6 @@ using Editor = VX03AudioProcessorEditor;
 
 namespace
 {
-    using ControlOf = juce::Component& (*) (Editor&);
-
-    // A control of the editor by member name, for tables.
-    #define CONTROL(member) #member, [] (Editor& e) -> juce::Component& { return e.member; }
-
     struct KnobBinding { const char* id; vx03ui::Knob& (*knob) (Editor&); };
     #define KNOB(id, member) { id, [] (Editor& e) -> vx03ui::Knob& { return e.member; } }
 
@@ -25,6 +20,7 @@ namespace
         KNOB ("upFocus", upFocusKnob),         KNOB ("upRelease", upReleaseKnob),
         KNOB ("upHpf", upHpfKnob),             KNOB ("upMix", upMixKnob),
     };
+    #undef KNOB
 
     // Restores the warm-up state and the reveal clock that a test changed.
     struct WarmupHeldRunning
@@ -306,7 +302,11 @@ TEST_F (PluginEditor, ResizingKeepsTheWidthForTheNextEditor)
 //==============================================================================
 namespace
 {
+    using ControlOf = juce::Component& (*) (Editor&);
     struct Placed { const char* name; ControlOf of; juce::Rectangle<float> design; };
+
+    // A control of the editor by member name.
+    #define CONTROL(member) #member, [] (Editor& e) -> juce::Component& { return e.member; }
 
     const Placed placements[] {
         { CONTROL (upThresholdKnob), {  29,  50,  66, 83 } },
@@ -332,6 +332,7 @@ namespace
         { CONTROL (presetWindow),    { 464, 470, 232, 24 } },
         { CONTROL (nextKey),         { 702, 470,  28, 24 } },
     };
+    #undef CONTROL
 
     juce::Rectangle<float> inEditor (Editor& editor, juce::Component& control)
     {

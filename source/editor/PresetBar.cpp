@@ -3,6 +3,8 @@
 #include "Drawing.h"
 #include "Palette.h"
 
+#include <algorithm>
+
 //==============================================================================
 juce::String VX03AudioProcessorEditor::presetName() const
 {
