@@ -22,17 +22,6 @@ namespace
     };
     #undef KNOB
 
-    // Restores the warm-up state and the reveal clock that a test changed.
-    struct WarmupHeldRunning
-    {
-        WarmupHeldRunning()  { vx03ui::WarmupState::state = vx03ui::WarmupState::running; }
-        ~WarmupHeldRunning()
-        {
-            vx03ui::WarmupState::state = vx03ui::WarmupState::done;
-            Editor::millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
-        }
-    };
-
     juce::StringArray editorLines (const TraceCapture& trace)
     {
         juce::StringArray result;
