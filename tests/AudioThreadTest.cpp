@@ -216,7 +216,7 @@ TEST (AudioThread, ProcessBlockTakesNoLockAndAllocatesNothing)
                 default: break;
             }
             if (round == 40)
-                h.processor->learnRequested = true;
+                h.processor->getLearn().request();
 
             const int n = sizes[round % 8];
             buffer.setSize (channels, n, false, false, true);
@@ -233,7 +233,7 @@ TEST (AudioThread, ProcessBlockTakesNoLockAndAllocatesNothing)
         EXPECT_EQ (allocations, 0) << channels;
         EXPECT_EQ (frees, 0) << channels;
         EXPECT_EQ (locks, 0) << channels;
-        EXPECT_TRUE (h.processor->learnDone.load());   // the capture ran to its end, trapped
+        EXPECT_TRUE (h.processor->getLearn().hasFinished());   // the capture ran to its end, trapped
     }
 }
 

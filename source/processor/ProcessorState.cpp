@@ -133,6 +133,9 @@ void VX03AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (undo != nullptr)
         undo->requestClear();
 
+    // A LEARN proposal was measured for the state being replaced: none may be written over it.
+    learn.discard();
+
     auto tree = canonicalTree (juce::ValueTree::fromXml (*xml), stateType);
 
     const int w = readInt (tree, uiWidthId, 0);
