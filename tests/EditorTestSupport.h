@@ -46,6 +46,7 @@ struct ParameterHost : juce::AudioProcessor
     void prepareToPlay (double, int) override                  {}
     void releaseResources() override                           {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override               { return 0.0; }
     bool acceptsMidi() const override                          { return false; }
     bool producesMidi() const override                         { return false; }
@@ -92,6 +93,34 @@ inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour
     return ::testing::AssertionFailure() << "got " << actual.toDisplayString (true)
                                          << ", expected " << expected.toDisplayString (true)
                                          << " (tolerance " << tolerance << ")";
+}
+
+/** The folder that picture sheets go to: build/ (beside build/tests), or VX03_SHEET_DIR. */
+inline juce::File sheetFolder()
+{
+    if (const auto* env = std::getenv ("VX03_SHEET_DIR"))
+        return juce::File (env);
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+}
+
+/** Writes image as a PNG into the sheet folder, replacing an older one; the file written,
+    which does not exist when writing failed. */
+inline juce::File writeSheet (const juce::Image& image, const juce::String& fileName)
+{
+    const auto file = sheetFolder().getChildFile (fileName);
+    file.deleteFile();
+
+    bool written = false;
+    {
+        juce::FileOutputStream out (file);
+        written = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    if (! written)
+        file.deleteFile();
+
+    EXPECT_TRUE (written) << file.getFullPathName();
+    return file;
 }
 
 /** Opaque colour seen when c is drawn over an opaque background. */
