@@ -210,13 +210,7 @@ std::string restoreCaseName (const ::testing::TestParamInfo<RestoreCase>& param)
     return param.param.name;
 }
 
-juce::MemoryBlock savedState()
-{
-    VX03AudioProcessor other;
-    juce::MemoryBlock state;
-    other.getStateInformation (state);
-    return state;
-}
+void PrintTo (const RestoreCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
 // Whatever LEARN had pending belongs to the material before the restore: none of it may
@@ -224,6 +218,9 @@ juce::MemoryBlock savedState()
 TEST_P (LearnAcrossARestore, RestoredStateDropsWhatLearnHadPending)
 {
     LearnHarness h;
+    juce::MemoryBlock state;
+    h.processor->getStateInformation (state);
+
     auto& learn = h.processor->getLearn();
     requestLearn (h);
     if (GetParam().pending == Pending::running)
@@ -231,7 +228,6 @@ TEST_P (LearnAcrossARestore, RestoredStateDropsWhatLearnHadPending)
     if (GetParam().pending == Pending::finished)
         h.processConstant (binSixtyLevel, 563);
 
-    const auto state = savedState();
     h.processor->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FALSE (learn.isRequested());
     EXPECT_FALSE (learn.isRunning());

@@ -133,7 +133,8 @@ void VX03AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (undo != nullptr)
         undo->requestClear();
 
-    // A LEARN proposal was measured for the state being replaced: none may be written over it.
+    // A LEARN request or result belongs to the material before this state: drop it, so that
+    // no proposal measured on it is written over the restored values.
     learn.discard();
 
     auto tree = canonicalTree (juce::ValueTree::fromXml (*xml), stateType);
