@@ -312,6 +312,75 @@ TEST_F (EditorMeters, NarrowAreasDrawNoScaleOrNeedle)
     EXPECT_TRUE (coloursNear (flat.canvas.at (40, 25), vx03ui::bezelDark, 2)) << "the bezel of an empty face";
 }
 
+// While a layer cache is held, what does not move is drawn once into layers; the picture is
+// the one that drawing every part afresh gives, at the editor's widths from 570 to 1520
+// (pixel scales 0.75 to 2), and a repaint from the layers is the same as the first one.
+TEST_F (EditorMeters, LayeredMetersGiveThePictureOfAFreshDrawing)
+{
+    const auto paint = [] (float scale, float value, bool ledOn)
+    {
+        Canvas c (juce::roundToInt (760.0f * scale), juce::roundToInt (540.0f * scale), juce::Colour (0xffcfcdc7));
+        c.g.addTransform (juce::AffineTransform::scale (scale));
+        vx03ui::drawVuMeter (c.g, { 60.0f, 226.0f, 300.0f, 188.0f }, value * 20.0f, ledOn, ledOn ? 1.0f : 0.5f);
+        vx03ui::drawNeedleMeter (c.g, { 400.0f, 226.0f, 300.0f, 188.0f }, value * 30.0f - 24.0f, ! ledOn,
+                                 ledOn ? "OUT" : "", 1.0f);
+        return c.image;
+    };
+
+    for (const auto scale : { 0.75f, 1.0f, 1.5f, 2.0f })
+    {
+        for (const auto& [value, ledOn] : { std::pair { 0.0f, false }, std::pair { 0.6f, true } })
+        {
+            ASSERT_EQ (vx03ui::MeterLayerCache::getHeld(), nullptr);
+            const auto fresh = paint (scale, value, ledOn);
+
+            juce::SharedResourcePointer<vx03ui::MeterLayerCache> cache;
+            const auto first = paint (scale, value, ledOn);
+            EXPECT_EQ (cache->getNumSets(), 2);
+            const auto again = paint (scale, value, ledOn);
+
+            int largest = 0, beyondOne = 0, differingFromFirst = 0;
+            for (int y = 0; y < fresh.getHeight(); ++y)
+                for (int x = 0; x < fresh.getWidth(); ++x)
+                {
+                    const auto a = fresh.getPixelAt (x, y), b = first.getPixelAt (x, y);
+                    const auto d = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                               std::abs (a.getBlue() - b.getBlue()) });
+                    largest = std::max (largest, d);
+                    beyondOne += d > 1 ? 1 : 0;
+                    differingFromFirst += b != again.getPixelAt (x, y) ? 1 : 0;
+                }
+
+            EXPECT_LE (largest, 3) << "scale " << scale << ", value " << value;
+            EXPECT_LT (beyondOne, fresh.getWidth() * fresh.getHeight() / 1000) << "scale " << scale << ", value " << value;
+            EXPECT_EQ (differingFromFirst, 0) << "scale " << scale << ", value " << value;
+        }
+    }
+}
+
+// A resize draws the meters at size after size: only the most recent few sets stay, and all
+// of them go with the last holder.
+TEST_F (EditorMeters, LayerCacheKeepsOnlyTheLatestSizesWhileHeld)
+{
+    {
+        juce::SharedResourcePointer<vx03ui::MeterLayerCache> cache;
+        for (int width = 570; width <= 1520; width += 50)
+        {
+            const auto scale = (float) width / 760.0f;
+            Canvas c (width, juce::roundToInt (540.0f * scale));
+            c.g.addTransform (juce::AffineTransform::scale (scale));
+            vx03ui::drawVuMeter (c.g, { 60.0f, 226.0f, 300.0f, 188.0f }, 3.0f, false, 1.0f);
+            vx03ui::drawNeedleMeter (c.g, { 400.0f, 226.0f, 300.0f, 188.0f }, 0.0f, false, {}, 1.0f);
+            EXPECT_LE (cache->getNumSets(), vx03ui::MeterLayerCache::maxSets);
+        }
+        EXPECT_EQ (cache->getNumSets(), vx03ui::MeterLayerCache::maxSets);
+    }
+    EXPECT_EQ (vx03ui::MeterLayerCache::getHeld(), nullptr);
+
+    juce::SharedResourcePointer<vx03ui::MeterLayerCache> next;
+    EXPECT_EQ (next->getNumSets(), 0);
+}
+
 //==============================================================================
 // Both meters at a few states, in the editor's meter row, on each palette's panel:
 // build/meter-sheet-light.png and build/meter-sheet-dark.png (twice the design size).
@@ -334,6 +403,7 @@ TEST_F (EditorMeters, SheetOfBothMetersInBothPalettes)
         { "FULL, BOTH LEDS",        20.0f, true,  1.0f, 6.0f,   true,  "",    1.0f, 1.0f },
         { "COMPRESSOR OUT, -7 VU",  8.0f,  false, 0.5f, -7.0f,  false, "OUT", 0.3f, 0.4f },
     };
+    juce::SharedResourcePointer<vx03ui::MeterLayerCache> layers;   // drawn as the editor draws them
     constexpr int rowHeight = 236;
     const int width = 760, height = 40 + rowHeight * (int) std::size (rows) + 120;
 

@@ -2,6 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace vx03ui
 {
 
@@ -44,5 +48,68 @@ void drawVuMeter (juce::Graphics& g, juce::Rectangle<float> area, float value, b
 */
 void drawNeedleMeter (juce::Graphics& g, juce::Rectangle<float> area, float value, bool ledOn,
                       const juce::String& caption, float needleAlpha);
+
+/**
+    Keeps what does not move of the meters (chassis, scale, legends, hood and glass) as layers
+    for the areas and pixel scales drawn last, so that a repaint blits them and draws only the
+    LED and the needle: radial gradients cost most of a meter drawn afresh. Hold one through
+    juce::SharedResourcePointer<MeterLayerCache> for as long as meters are drawn (the editor
+    does); the layers go with the last holder. While none is held, or into a vector context,
+    the meters draw every part afresh, to the same picture within a level or two of rounding.
+    Message thread only.
+*/
+class MeterLayerCache
+{
+public:
+    MeterLayerCache();
+    ~MeterLayerCache();
+
+    /** The cache that is held, or null. */
+    static MeterLayerCache* getHeld() noexcept;
+
+    /** Layer sets kept: one per meter, area and pixel scale, the most recent few. */
+    int getNumSets() const noexcept { return (int) sets.size(); }
+
+    static constexpr int maxSets = 4;   // two meters, in two editors or two sizes
+
+    struct Layer
+    {
+        juce::Image image;
+        juce::Point<int> origin;   // device pixel of its top-left corner
+    };
+
+    struct Set
+    {
+        juce::String key;
+        Layer still, stillFace, below, glass, sheen;
+    };
+
+    /** The set under key, made by make when it is not kept (the oldest set then goes). */
+    template <typename MakeFunction>
+    const Set& find (const juce::String& key, MakeFunction&& make)
+    {
+        for (size_t i = 0; i < sets.size(); ++i)
+        {
+            if (sets[i]->key == key)
+            {
+                std::rotate (sets.begin(), sets.begin() + (std::ptrdiff_t) i, sets.begin() + (std::ptrdiff_t) i + 1);
+                return *sets.front();
+            }
+        }
+
+        auto made = std::make_unique<Set>();
+        made->key = key;
+        make (*made);
+        if (sets.size() >= (size_t) maxSets)
+            sets.pop_back();
+        sets.insert (sets.begin(), std::move (made));
+        return *sets.front();
+    }
+
+private:
+    std::vector<std::unique_ptr<Set>> sets;   // the most recently used first
+
+    JUCE_DECLARE_NON_COPYABLE (MeterLayerCache)
+};
 
 } // namespace vx03ui
