@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -284,6 +285,44 @@ TEST (DownStage, StaticCurveIsContinuousAtTheKnee)
         }
     }
 }
+
+//==============================================================================
+struct AttackCase
+{
+    const char* name;
+    float ratio, attackMs;
+    double expectedMs;   // the time constant with which the reduction sets in
+};
+
+class DownStageAttack : public ::testing::TestWithParam<AttackCase> {};
+
+// A level step: the reduction reaches 1 - 1/e of its final value after one attack time
+// constant; Slam attacks at 0.6 of "attack", but not faster than 0.3 ms.
+TEST_P (DownStageAttack, ReductionSetsInWithTheAttackTime)
+{
+    auto p = quietSettings();
+    p.thresholdDb = -30.0f;
+    p.sidechainHz = 0.0f;
+    p.ratio = GetParam().ratio;
+    p.attackMs = GetParam().attackMs;
+    DownRig rig (48000.0, p);
+
+    const int n = 48000 / 4;
+    Channels audio (2, std::vector<float> ((size_t) n, 0.5f));
+    std::vector<float> reduction;
+    rig.run (audio, { 1 }, [&] (const DownStats& s) { reduction.push_back (s.largestReductionDb); });
+
+    const float target = (1.0f - std::exp (-1.0f)) * reduction.back();
+    const auto reached = std::find_if (reduction.begin(), reduction.end(), [target] (float r) { return r >= target; });
+    const double ms = (double) (reached - reduction.begin() + 1) * 1000.0 / 48000.0;
+    EXPECT_NEAR (ms, GetParam().expectedMs, 0.05 * GetParam().expectedMs + 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DownStageAttack, ::testing::Values (
+    AttackCase { "Ratio20to1", 3.0f, 25.0f, 25.0 },
+    AttackCase { "SlamIsFaster", 4.0f, 25.0f, 15.0 },
+    AttackCase { "SlamHasAFloor", 4.0f, 0.4f, 0.3 },
+    AttackCase { "Ratio2to1Fast", 0.0f, 0.5f, 0.5 }), caseName<AttackCase>);
 
 //==============================================================================
 struct ModeCase

@@ -56,10 +56,6 @@ public:
     /** The one line that stands for a snapshot of a thread's stack on this platform. */
     static juce::StringArray snapshotThread (const juce::String& label);
 
-    /** Milliseconds on the trace's clock (the counter the line times and the watchdog use). */
-    double nowMs() const { return seams.clockMs(); }
-    double getStartMs() const noexcept { return startMs; }
-
     /** Audio-thread block timing, all in microseconds: how long the block took to process, its
         length in time, and by how much the interval since the previous block's start exceeded
         that length (0 for the first block). No lock, no allocation. */
@@ -81,6 +77,10 @@ private:
 
     void run() override;
     void writeLocked (const juce::String& text);
+
+    // Milliseconds on the trace's clock, which line times, block times and the watchdog share.
+    double nowMs() const { return seams.clockMs(); }
+    double getStartMs() const noexcept { return startMs; }
 
     Seams seams;
     juce::CriticalSection lock;
