@@ -245,15 +245,6 @@ namespace
         juce::ComboBox combo;
         juce::TextButton button;
     };
-
-    juce::File sheetFolder()
-    {
-        if (const auto* env = std::getenv ("VX03_SHEET_DIR"))
-            return juce::File (env);
-
-        // The test binary lives in build/tests.
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
-    }
 }
 
 class EditorWidgetSheet : public PaletteFixture {};
@@ -272,13 +263,7 @@ TEST_F (EditorWidgetSheet, RendersEveryWidgetInBothPalettes)
             sheet.paintEntireComponent (g, false);
         }
 
-        const auto file = sheetFolder().getChildFile (light ? "widget-sheet-light.png" : "widget-sheet-dark.png");
-        file.deleteFile();
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-        }
+        const auto file = writeSheet (image, light ? "widget-sheet-light.png" : "widget-sheet-dark.png");
         EXPECT_GT (file.getSize(), 10000);
 
         // The panel's gradient shows the palette in force.
