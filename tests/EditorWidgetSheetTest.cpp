@@ -245,7 +245,6 @@ namespace
         juce::ComboBox combo;
         juce::TextButton button;
     };
-
 }
 
 class EditorWidgetSheet : public PaletteFixture {};

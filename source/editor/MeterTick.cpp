@@ -37,6 +37,20 @@ namespace
     }
 }
 
+void stepPeakHold (float level, float& hold, int& ticks, float fallPerTick) noexcept
+{
+    if (level >= hold)
+    {
+        hold = level;
+        ticks = 0;
+        return;
+    }
+
+    ticks = std::min (std::max (ticks, 0) + 1, MeterTickState::holdTicks + 1);
+    if (ticks > MeterTickState::holdTicks)
+        hold = std::max (hold - fallPerTick, level);
+}
+
 void stepMeters (MeterTickState& s, const vx03::MeterSnapshot& taken, bool compressorIn, bool sourceIsInput) noexcept
 {
     const auto g = finiteOr (taken.gainReductionDb, 0.0f);
@@ -52,18 +66,7 @@ void stepMeters (MeterTickState& s, const vx03::MeterSnapshot& taken, bool compr
     s.inputCurve = smooth (s.inputCurve, s.inputPeak, 0.3f);
     s.outputCurve = smooth (s.outputCurve, s.outputPeak, 0.3f);
 
-    // The hold stays for 90 ticks and falls from the 91st tick below it, never below the peak.
-    if (s.inputPeak >= s.inputHold)
-    {
-        s.inputHold = s.inputPeak;
-        s.inputHoldTicks = 0;
-    }
-    else
-    {
-        s.inputHoldTicks = std::min (s.inputHoldTicks + 1, MeterTickState::holdTicks + 1);
-        if (s.inputHoldTicks > MeterTickState::holdTicks)
-            s.inputHold = std::max (s.inputHold - 0.5f, s.inputPeak);
-    }
+    stepPeakHold (s.inputPeak, s.inputHold, s.inputHoldTicks, 0.5f);
 
     s.quietTicks = pi > -70.0f ? 0 : std::min (s.quietTicks + 1, MeterTickState::quietTicksForSilence);
 

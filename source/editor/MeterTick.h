@@ -40,6 +40,12 @@ struct MeterTickState
     bool audioPresent() const noexcept { return quietTicks < quietTicksForSilence; }
 };
 
+/** A peak hold: a level at or above the hold takes it and restarts the count; otherwise the
+    hold stays for 90 ticks and from the 91st falls by fallPerTick a tick, never below the
+    level. The count stops at 91, which is all the rule needs.
+*/
+void stepPeakHold (float level, float& hold, int& ticks, float fallPerTick) noexcept;
+
 /** One timer tick of the meters, from what the processor gathered since the last tick:
     lift and gain reduction smoothed, peaks falling 0.6 dB per tick and their curves, the input
     hold (90 ticks, then 0.5 dB per tick), quiet detection, the VU level from the louder

@@ -7,6 +7,7 @@
 #include "ParamUndo.h"
 #include "StartupTrace.h"
 #include "UpStage.h"
+#include "DownStage.h"
 #include "HistogramExchange.h"
 #include "LearnCapture.h"
 #include "MeterAccumulator.h"
@@ -75,6 +76,9 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     quordiag::StartupTrace* getTrace() const noexcept { return trace.get(); }
+    /** The downward design's stage, prepared with the processor; no block routine of the
+        processor calls it. */
+    const vx03::DownStage& getDownStage() const noexcept { return downStage; }
 
     /** The meters of the processed audio; the editor's timer takes them. */
     vx03::MeterAccumulator& getMeters() noexcept { return meters; }
@@ -109,6 +113,7 @@ private:
 
     void processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples);
     vx03::UpParams readUpParams() const noexcept;
+    vx03::DownParams readDownParams() const noexcept;
     bool prepareStage() noexcept;
     void prepareProcessing (double newSampleRate, int samplesPerBlock);
 
@@ -170,10 +175,13 @@ private:
     double sampleRate = 48000.0;
     int subBlockSize = 64;
     int oversamplingStages = 2;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // built, not on the live path
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // the downward stage's colour stage runs on it
 
-    // Latency of the dormant downward path, in samples; switchMode reports it.
-    int topDownLatency = 0;
+    // The downward design: reset by every preparation; processBlock never routes audio to it.
+    vx03::DownStage downStage;
+
+    // The oversampler's latency in samples; written by the preparation, read by switchMode.
+    std::atomic<int> topDownLatency { 0 };
 
     std::atomic<int> program { 0 };
 

@@ -182,6 +182,25 @@ vx03::UpParams VX03AudioProcessor::readUpParams() const noexcept
     return p;
 }
 
+vx03::DownParams VX03AudioProcessor::readDownParams() const noexcept
+{
+    vx03::DownParams p;
+    p.inputDb       = plainValue (inputValue, 0.0f, -24.0f, 24.0f);
+    p.outputDb      = plainValue (outputValue, 0.0f, -24.0f, 24.0f);
+    p.thresholdDb   = plainValue (thresholdValue, -3.0f, -30.0f, 0.0f);
+    p.weightPercent = plainValue (weightValue, 40.0f, 0.0f, 100.0f);
+    p.attackMs      = plainValue (attackValue, 25.0f, 0.5f, 50.0f);
+    p.releaseMs     = plainValue (releaseValue, 160.0f, 40.0f, 1200.0f);
+    p.ratio         = plainValue (ratioValue, 0.0f, 0.0f, 4.0f);
+    p.mixPercent    = plainValue (mixValue, 100.0f, 0.0f, 100.0f);
+    p.sidechainHz   = plainValue (sidechainValue, 80.0f, 0.0f, 300.0f);
+    p.compress      = plainValue (compressValue, 1.0f, 0.0f, 1.0f);
+    p.colour        = plainValue (colourValue, 1.0f, 0.0f, 2.0f);
+    p.gainMode      = plainValue (gainModeValue, 2.0f, 0.0f, 2.0f);
+    p.bypass        = plainValue (bypassValue, 0.0f, 0.0f, 1.0f) > 0.5f;
+    return p;
+}
+
 bool VX03AudioProcessor::prepareStage() noexcept
 {
     try
@@ -239,12 +258,9 @@ void VX03AudioProcessor::prepareProcessing (double newSampleRate, int samplesPer
 
     sampleRate = newSampleRate;
     subBlockSize = gridSize;
-    oversamplingStages = newSampleRate <= 60000.0 ? 2 : 1;
+    oversamplingStages = vx03::oversamplingStagesFor (newSampleRate);
 
-    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, (size_t) oversamplingStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    os->initProcessing ((size_t) subBlockSize);
-    os->reset();
+    auto os = vx03::makeOversampler (oversamplingStages, subBlockSize);
     topDownLatency = juce::roundToInt (os->getLatencyInSamples());
 
     if (! prepareStage())
@@ -254,6 +270,8 @@ void VX03AudioProcessor::prepareProcessing (double newSampleRate, int samplesPer
 
     if (upStage.getLatencySamples() != getLatencySamples())
         setLatencySamples (upStage.getLatencySamples());
+
+    downStage.prepare (sampleRate, readDownParams(), *oversampler);
 }
 
 //==============================================================================
