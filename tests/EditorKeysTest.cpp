@@ -104,17 +104,21 @@ TEST_F (EditorKeys, LearnKeyRequestsAndStaysLitUntilTheCaptureEnds)
     EXPECT_FALSE (learn.isLit());
 
     // No block runs here, so the request stays pending.
+    auto& capture = processor->getLearn();
     learn.onClick();
-    EXPECT_TRUE (processor->learnRequested.load());
+    EXPECT_TRUE (capture.isRequested());
     EXPECT_TRUE (learn.isLit());
     learn.onClick();
-    EXPECT_TRUE (processor->learnRequested.load());
+    EXPECT_TRUE (capture.isRequested());
 
-    // Taken by the audio thread: lit while the capture runs, dark when it ends.
-    processor->learnRequested = false;
-    processor->learning = true;
+    // Taken as the audio thread takes it: lit while the capture runs, dark when it ends.
+    ASSERT_TRUE (capture.takeRequest());
+    capture.start (1024);
+    EXPECT_FALSE (capture.isRequested());
     EXPECT_TRUE (learn.isLit());
-    processor->learning = false;
+
+    const int histogram[vx03::LearnCapture::numBins] {};
+    capture.advance (1024, histogram);
     EXPECT_FALSE (learn.isLit());
 }
 

@@ -476,27 +476,28 @@ TEST (EditorPeakHold, HoldsNinetyStepsThenFalls)
 //==============================================================================
 TEST_F (PluginEditor, OpeningDiscardsMeterReadingsGatheredWhileClosed)
 {
-    processor->inputPeakDb = -3.0f;
-    processor->outputPeakDb = -1.0f;
-    processor->liftPeakDb = 9.0f;
-    processor->gainReductionDb = 4.0f;
-    processor->meterSampleCount = 48000u * 3600u;
-    for (auto& sum : processor->inputSumSquares)
-        sum = 1000.0;
-    for (auto& sum : processor->outputSumSquares)
-        sum = 1000.0;
+    auto& meters = processor->getMeters();
+    meters.raiseInputPeak (-3.0f);
+    meters.raiseOutputPeak (-1.0f);
+    meters.raiseLift (9.0f);
+    meters.raiseGainReduction (4.0f);
+    meters.addSamples (48000u * 3600u);
+    for (int ch = 0; ch < 2; ++ch)
+        meters.addSums (ch, 1000.0, 1000.0);
 
     auto editor = openEditor();
 
-    EXPECT_EQ (processor->inputPeakDb.load(), -120.0f);
-    EXPECT_EQ (processor->outputPeakDb.load(), -120.0f);
-    EXPECT_EQ (processor->liftPeakDb.load(), 0.0f);
-    EXPECT_EQ (processor->gainReductionDb.load(), 0.0f);
-    EXPECT_EQ (processor->meterSampleCount.load(), 0u);
-    for (auto& sum : processor->inputSumSquares)
-        EXPECT_EQ (sum.load(), 0.0);
-    for (auto& sum : processor->outputSumSquares)
-        EXPECT_EQ (sum.load(), 0.0);
+    const auto left = meters.peek();
+    EXPECT_EQ (left.inputPeakDb, -120.0f);
+    EXPECT_EQ (left.outputPeakDb, -120.0f);
+    EXPECT_EQ (left.liftPeakDb, 0.0f);
+    EXPECT_EQ (left.gainReductionDb, 0.0f);
+    EXPECT_EQ (left.sampleCount, 0u);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (left.inputSumSquares[ch], 0.0);
+        EXPECT_EQ (left.outputSumSquares[ch], 0.0);
+    }
 }
 
 TEST_F (PluginEditor, LifeWritesItsTraceLinesInOrder)

@@ -57,16 +57,16 @@ void VX03AudioProcessorEditor::releaseKeyClicked (int index)
                                            index == 1 ? autoReleaseMs : fastReleaseMs);
 }
 
-// The only two places that touch the processor's LEARN flags.
 bool VX03AudioProcessorEditor::learnKeyIsLit() const
 {
-    return processorRef.learning.load() || processorRef.learnRequested.load();
+    const auto& learn = processorRef.getLearn();
+    return learn.isRunning() || learn.isRequested();
 }
 
 void VX03AudioProcessorEditor::learnKeyClicked()
 {
     // The next processed block takes the request; a second click while it waits changes nothing.
-    processorRef.learnRequested.exchange (true);
+    processorRef.getLearn().request();
 }
 
 //==============================================================================

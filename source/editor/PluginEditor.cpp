@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Drawing.h"
+#include "MeterTick.h"
 #include "Palette.h"
 
 #include <algorithm>
@@ -233,17 +234,7 @@ void VX03AudioProcessorEditor::bindKnob (vx03ui::Knob& knob, const char* paramet
 
 void VX03AudioProcessorEditor::discardMeterBacklog()
 {
-    auto& p = processorRef;
-    p.gainReductionDb.exchange (0.0f);
-    p.liftPeakDb.exchange (0.0f);
-    p.inputPeakDb.exchange (-120.0f);
-    p.outputPeakDb.exchange (-120.0f);
-    p.meterSampleCount.exchange (0);
-
-    for (auto& sum : p.inputSumSquares)
-        sum.exchange (0.0);
-    for (auto& sum : p.outputSumSquares)
-        sum.exchange (0.0);
+    processorRef.getMeters().take();
 }
 
 //==============================================================================
@@ -396,15 +387,7 @@ void VX03AudioProcessorEditor::addProgramItem (juce::PopupMenu& menu, int index,
 
 void VX03AudioProcessorEditor::stepPeakHold (float level, float& hold, int& ticks, float fallPerTick) noexcept
 {
-    if (level >= hold)
-    {
-        hold = level;
-        ticks = 0;
-        return;
-    }
-
-    if (++ticks > 90)
-        hold = std::max (hold - fallPerTick, level);
+    vx03ui::stepPeakHold (level, hold, ticks, fallPerTick);
 }
 
 //==============================================================================

@@ -207,7 +207,7 @@ void drawSegmentTab (juce::Graphics& g, juce::Rectangle<float> bounds, const juc
         const auto tx = cap.x + cap.w / 2.0f - (labelWidth + ledRoom) / 2.0f;
 
         if (! compact)
-            drawLed (g, { tx + 2.5f, cap.y + cap.h / 2.0f }, selected, juce::Colour (0xffff3b2f), 4.5f);
+            drawLed (g, { tx + 2.5f, cap.y + cap.h / 2.0f }, selected, ledRed, 4.5f);
 
         g.setFont (font);
         g.setColour (selected || hovered ? Palette::ink : Palette::inkDim);

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Palette.h"
+
 #include <functional>
 
 namespace vx03ui
@@ -98,7 +100,7 @@ public:
     ~Key() override;
 
     std::function<bool()> isLit;
-    juce::Colour accent { 0xffff3b2f };
+    juce::Colour accent { vx03ui::ledRed };
     float textHeight = 9.5f;
     juce::uint8 kind = 1;
     int step = 0;
