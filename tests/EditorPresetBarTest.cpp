@@ -307,10 +307,12 @@ TEST_F (EditorPresetMenuOnScreen, HoveredBoxBrightensItsNameAndChevron)
     EXPECT_LE (brightest (plainImage, text).getRed(), 243);
     EXPECT_TRUE (coloursNear (brightest (hoveredImage, text), vx03ui::cream.brighter (0.2f), 6));
 
-    // The chevron: inkDim at rest, ink under the mouse (the Content paints in the light set).
+    // The chevron: inkDim at rest, brightened with the name under the mouse (the Content paints
+    // in the light set, whose ink would vanish on the dark box).
     const juce::Rectangle<int> chevron (boxArea.getRight() - 18, boxArea.getCentreY() - 3, 10, 7);
     vx03ui::Palette::select (true);
     EXPECT_TRUE (coloursNear (brightest (plainImage, chevron), vx03ui::Palette::inkDim, 24));
-    EXPECT_LT (brightest (hoveredImage, chevron).getPerceivedBrightness(),
-               brightest (plainImage, chevron).getPerceivedBrightness() - 0.1f);
+    EXPECT_GT (brightest (hoveredImage, chevron).getPerceivedBrightness(),
+               brightest (plainImage, chevron).getPerceivedBrightness() + 0.1f);
+    EXPECT_TRUE (coloursNear (brightest (hoveredImage, chevron), vx03ui::cream.brighter (0.2f), 24));
 }

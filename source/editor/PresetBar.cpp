@@ -133,7 +133,9 @@ void VX03AudioProcessorEditor::PresetWindow::paint (juce::Graphics& g)
     chevron.startNewSubPath (w - 17.0f, h * 0.5f - 2.0f);
     chevron.lineTo (w - 13.0f, h * 0.5f + 2.5f);
     chevron.lineTo (w - 9.0f, h * 0.5f - 2.0f);
-    g.setColour (hovered ? vx03ui::Palette::ink : vx03ui::Palette::inkDim);
+    // Under the mouse the chevron brightens with the name. The box is dark in both palettes, so
+    // the light palette's ink (near black) would all but hide it there.
+    g.setColour (hovered ? textColour : vx03ui::Palette::inkDim);
     g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     vx03ui::drawPanelTopGradient (g, box, 5.0f);
