@@ -17,9 +17,11 @@
 
 #if defined(__linux__) && defined(__GLIBC__) && ! defined(VX03_SANITIZED_BUILD)
 
+#include "GatedStream.h"
 #include "ProcessorHarness.h"
 #include "UpStageTestSignals.h"
 
+#include "processor/DownStage.h"
 #include "processor/ParameterIds.h"
 
 #include <gtest/gtest.h>
@@ -226,7 +228,7 @@ TEST (AudioThread, ProcessBlockTakesNoLockAndAllocatesNothing)
                 default: break;
             }
             if (round == 40)
-                h.processor->learnRequested = true;
+                h.processor->getLearn().request();
 
             const int n = sizes[round % 8];
             buffer.setSize (channels, n, false, false, true);
@@ -243,7 +245,7 @@ TEST (AudioThread, ProcessBlockTakesNoLockAndAllocatesNothing)
         EXPECT_EQ (allocations, 0) << channels;
         EXPECT_EQ (frees, 0) << channels;
         EXPECT_EQ (locks, 0) << channels;
-        EXPECT_TRUE (h.processor->learnDone.load());   // the capture ran to its end, trapped
+        EXPECT_TRUE (h.processor->getLearn().hasFinished());   // the capture ran to its end, trapped
     }
 }
 
@@ -308,6 +310,83 @@ TEST (AudioThread, PreparationThatCannotAllocateLeavesAudioPassingThrough)
         EXPECT_NE (again, input);
     }
     EXPECT_GT (passedThrough, 3);   // failures in the preparation's own allocations
+}
+
+// The downward block routine, driven directly: calls of many sizes, mono and stereo, with the
+// ratio (into and out of Slam), the side-chain filter and the gain mode changed between calls.
+TEST (AudioThread, DownwardBlockRoutineTakesNoLockAndAllocatesNothing)
+{
+    for (int channels : { 2, 1 })
+    {
+        auto oversampler = vx03::makeOversampler (2, vx03::DownStage::subBlockSize);
+        vx03::DownParams p;
+        p.weightPercent = 100.0f;
+        p.colour = 0.0f;
+        p.thresholdDb = -30.0f;
+        vx03::DownStage stage;
+        stage.prepare (48000.0, p, *oversampler);
+
+        const auto source = vx03test::notes (4096, 48000.0, 78);
+        juce::AudioBuffer<float> buffer (2, 4096);
+        const int sizes[] = { 512, 1, 7, 64, 100, 513, 4096, 33 };
+
+        int allocations = 0, frees = 0, locks = 0;
+        for (int round = 0; round < 300; ++round)
+        {
+            p.ratio = (float) (round / 7 % 5);
+            p.sidechainHz = (float) (round % 3 * 120);
+            p.gainMode = (float) (round / 11 % 3);
+
+            const int n = sizes[round % 8];
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, source.data(), n);
+
+            vx03::DownStats stats;
+            audiotrap::Armed armed;
+            const bool done = stage.processTopDown (*oversampler, buffer, 4096 - n, n, channels, p, stats);
+            allocations += audiotrap::allocations.load();
+            frees += audiotrap::frees.load();
+            locks += audiotrap::locks.load();
+            EXPECT_TRUE (done);
+        }
+
+        EXPECT_EQ (allocations, 0) << channels;
+        EXPECT_EQ (frees, 0) << channels;
+        EXPECT_EQ (locks, 0) << channels;
+    }
+}
+
+// The watchdog runs and is stuck inside a write, holding the trace's lock: blocks go on being
+// processed without a lock taken or a byte allocated, so nothing it does can hold them up.
+TEST (AudioThread, ProcessBlockNeverWaitsForTheWatchdog)
+{
+    vx03test::ProcessorHarness h (48000.0, 512);
+    auto* trace = h.processor->getTrace();
+    auto gate = std::make_shared<vx03test::GatedStream::Gate>();
+    trace->attachStream (std::make_unique<vx03test::GatedStream> (gate));
+    trace->startThread();
+    const bool parked = gate->waitForWriter();   // its first statistics line, 100 ms on
+
+    const auto source = vx03test::notes (512, 48000.0, 79);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    int allocations = 0, locks = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source.data(), 512);
+        audiotrap::Armed armed;
+        h.processor->processBlock (buffer, midi);
+        allocations += audiotrap::allocations.load();
+        locks += audiotrap::locks.load();
+    }
+    const int counted = trace->blocks.load();
+
+    gate->release();
+    ASSERT_TRUE (parked);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (counted, 200);   // the watchdog, stuck, took none of them
 }
 
 #endif

@@ -73,6 +73,8 @@ TEST_F (EditorDrawing, FixedColoursAndFloatAlphas)
     EXPECT_EQ (vx03ui::peakRed.getARGB(),     0xffff5a4du);
     EXPECT_EQ (vx03ui::greyMid.getARGB(),     0xff8b919au);
     EXPECT_EQ (vx03ui::greyLight.getARGB(),   0xffb4bac2u);
+    EXPECT_EQ (vx03ui::ledRed.getARGB(),      0xffff3b2fu);
+    EXPECT_EQ (vx03ui::bezelDark.getARGB(),   0xff0e0f11u);
 
     const std::pair<float, int> alphas[] { { -1.0f, 0 }, { 0.0f, 0 }, { 0.1f, 26 }, { 0.22f, 56 },
                                            { 0.5f, 128 }, { 0.7f, 178 }, { 1.0f, 255 }, { 3.0f, 255 },
@@ -87,6 +89,10 @@ TEST_F (EditorDrawing, GrainTextureIsFixedFaintAndRepeatable)
     ASSERT_EQ (grain.getWidth(), 128);
     ASSERT_EQ (grain.getHeight(), 128);
     EXPECT_EQ (grain.getFormat(), juce::Image::ARGB);
+
+    // Plain memory, not a platform image: the process-wide copy outlives the GUI back end.
+    EXPECT_EQ (vx03ui::grainTexture().getPixelData()->createType()->getTypeID(),
+               juce::SoftwareImageType().getTypeID());
 
     const auto again = vx03ui::makeGrainTexture();
     EXPECT_EQ (&vx03ui::grainTexture(), &vx03ui::grainTexture()) << "made once per process";
@@ -417,4 +423,45 @@ TEST_F (EditorDrawing, StringWidthCountsTrailingSpaces)
     const auto font = vx03ui::Fonts::makeFont (10.35f, 0, 0.06f);
     EXPECT_GT (vx03ui::stringWidth (font, "AB  "), vx03ui::stringWidth (font, "AB"));
     EXPECT_EQ (vx03ui::stringWidth (font, ""), 0.0f);
+}
+
+// JUCE 7 drops every glyph that ends more than a pixel beyond the area; drawWholeText draws
+// such a text exactly where it would stand in an area wide enough for it.
+TEST_F (EditorDrawing, WholeTextKeepsEveryGlyphOfATextTooWideForItsArea)
+{
+    const auto font = vx03ui::Fonts::makeFont (20.0f, 1, 0.0f);
+    const juce::String text ("+20 dB");
+    const juce::Rectangle<float> box (60.0f, 10.0f, 30.0f, 20.0f);
+    ASSERT_GT (vx03ui::stringWidth (font, text), box.getWidth() + 1.0f);
+
+    const auto draw = [&] (juce::Justification j, bool whole, juce::Rectangle<float> area)
+    {
+        auto c = std::make_unique<Canvas> (150, 40);
+        if (whole)
+            vx03ui::drawWholeText (c->g, text, area, font, vx03ui::black, j);
+        else
+            vx03ui::drawTextWithColour (c->g, text, area, font, vx03ui::black, j);
+        return c;
+    };
+    const auto same = [] (const Canvas& a, const Canvas& b)
+    {
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 150; ++x)
+                if (a.at (x, y) != b.at (x, y))
+                    return false;
+        return true;
+    };
+
+    const std::pair<juce::Justification, juce::Rectangle<float>> cases[] {
+        { juce::Justification::centred,      box.withSizeKeepingCentre (140.0f, 20.0f) },
+        { juce::Justification::centredLeft,  box.withWidth (90.0f) },
+        { juce::Justification::centredRight, box.withLeft (box.getRight() - 90.0f) },
+    };
+    for (const auto& [j, ample] : cases)
+    {
+        const auto reference = draw (j, false, ample);
+        EXPECT_TRUE (same (*draw (j, true, box), *reference)) << j.getFlags();
+        EXPECT_FALSE (same (*draw (j, false, box), *reference)) << "JUCE draws it cut short: " << j.getFlags();
+        EXPECT_TRUE (same (*draw (j, true, ample), *reference)) << "a text that fits is drawn as it is";
+    }
 }

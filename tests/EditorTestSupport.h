@@ -8,6 +8,8 @@
 #include "fonts/Fonts.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace editortest
 {
@@ -42,10 +44,19 @@ struct ParameterHost : juce::AudioProcessor
         return choice;
     }
 
+    juce::AudioParameterFloat* addFloat (const juce::String& id, const juce::String& name,
+                                         juce::NormalisableRange<float> range, float initial)
+    {
+        auto* value = new juce::AudioParameterFloat ({ id, 1 }, name, range, initial);
+        addParameter (value);
+        return value;
+    }
+
     const juce::String getName() const override                 { return "ParameterHost"; }
     void prepareToPlay (double, int) override                  {}
     void releaseResources() override                           {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override               { return 0.0; }
     bool acceptsMidi() const override                          { return false; }
     bool producesMidi() const override                         { return false; }
@@ -59,6 +70,27 @@ struct ParameterHost : juce::AudioProcessor
     void getStateInformation (juce::MemoryBlock&) override     {}
     void setStateInformation (const void*, int) override       {}
 };
+
+/** Records a parameter's changes and gestures: "v" for a value, "[" and "]" for a gesture's
+    begin and end. */
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float v) override { values.push_back (v); events += "v"; }
+    void parameterGestureChanged (int, bool starting) override { events += starting ? "[" : "]"; }
+
+    std::vector<float> values;
+    std::string events;
+};
+
+/** A mouse event at (x, y) in c, with the modifiers given; a press there when dragged is false. */
+inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y, juce::ModifierKeys mods = {},
+                                 bool dragged = false, juce::Point<float> downAt = { -1.0f, -1.0f })
+{
+    const juce::Point<float> p (x, y);
+    const auto down = downAt.x < 0.0f ? p : downAt;
+    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, dragged };
+}
 
 /** A software image to draw into, cleared to background. */
 struct Canvas
@@ -75,6 +107,28 @@ struct Canvas
     juce::Image image;
     juce::Graphics g;
 };
+
+/** Where the rendered sheets go: VX03_SHEET_DIR, or the build folder (the test binary
+    lives in build/tests). */
+inline juce::File sheetFolder()
+{
+    if (const auto* env = std::getenv ("VX03_SHEET_DIR"))
+        return juce::File (env);
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
+}
+
+/** Writes image as a PNG into the sheet folder; the file is empty (or absent) on failure. */
+inline juce::File writeSheet (const juce::Image& image, const juce::String& name)
+{
+    const auto file = sheetFolder().getChildFile (name);
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (out.openedOk()) << file.getFullPathName();
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+    return file;
+}
 
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
 {

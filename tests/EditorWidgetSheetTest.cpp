@@ -155,7 +155,7 @@ namespace
             const char* states[] { "RESTING", "HOVER", "DOWN", "OFF" };
             for (int i = 0; i < 4; ++i)
                 vx03ui::drawKeyCap (g, { 40.0f + (float) i * 64.0f, 246.0f, 58.0f, 24.0f }, states[i], i == 1, i == 2,
-                                    i != 3, 1, i == 2, 0, 9.5f, juce::Colour (0xffff3b2f));
+                                    i != 3, 1, i == 2, 0, 9.5f, vx03ui::ledRed);
             for (int i = 0; i < 4; ++i)
                 vx03ui::drawKeyCap (g, { 310.0f + (float) i * 40.0f, 246.0f, 32.0f, 24.0f }, {}, i == 1, i == 2,
                                     i != 3, 0, false, i % 2 == 0 ? -1 : 1, 9.5f, {});
@@ -172,11 +172,11 @@ namespace
             for (int i = 0; i < 4; ++i)
             {
                 const juce::Rectangle<float> ladder (44.0f + (float) i * 34.0f, 404.0f, 10.0f, 100.0f);
-                g.setColour (juce::Colour (0xff0e0f11));
+                g.setColour (vx03ui::bezelDark);
                 g.fillRoundedRectangle (ladder.expanded (4.0f), 3.0f);
                 vx03ui::drawLedLadder (g, ladder, levels[i][0], levels[i][1], vx03ui::cream);
             }
-            const juce::Colour ledColours[] { juce::Colour (0xffff3b2f), vx03ui::signalGreen, vx03ui::cream };
+            const juce::Colour ledColours[] { vx03ui::ledRed, vx03ui::signalGreen, vx03ui::cream };
             for (int i = 0; i < 3; ++i)
             {
                 vx03ui::drawLed (g, { 200.0f + (float) i * 22.0f, 420.0f }, true, ledColours[i], 6.0f);
@@ -245,15 +245,6 @@ namespace
         juce::ComboBox combo;
         juce::TextButton button;
     };
-
-    juce::File sheetFolder()
-    {
-        if (const auto* env = std::getenv ("VX03_SHEET_DIR"))
-            return juce::File (env);
-
-        // The test binary lives in build/tests.
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getParentDirectory();
-    }
 }
 
 class EditorWidgetSheet : public PaletteFixture {};
@@ -272,13 +263,7 @@ TEST_F (EditorWidgetSheet, RendersEveryWidgetInBothPalettes)
             sheet.paintEntireComponent (g, false);
         }
 
-        const auto file = sheetFolder().getChildFile (light ? "widget-sheet-light.png" : "widget-sheet-dark.png");
-        file.deleteFile();
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-        }
+        const auto file = writeSheet (image, light ? "widget-sheet-light.png" : "widget-sheet-dark.png");
         EXPECT_GT (file.getSize(), 10000);
 
         // The panel's gradient shows the palette in force.

@@ -18,22 +18,6 @@ namespace
         juce::AudioParameterChoice* const choice;
     };
 
-    struct GestureLog : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float v) override { values.push_back (v); events += "v"; }
-        void parameterGestureChanged (int, bool starting) override { events += starting ? "[" : "]"; }
-
-        std::vector<float> values;
-        std::string events;
-    };
-
-    juce::MouseEvent mouseAt (juce::Component& c, float x, float y)
-    {
-        const juce::Point<float> p (x, y);
-        return { juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false };
-    }
-
     // Cap of a 40 x 24 key that is up: x' = 0.5, y' = 0.5, w' = 39, h' = 21.5.
     constexpr float capCentreX = 0.5f + 39.0f / 2.0f;
     constexpr float capCentreY = 0.5f + 21.5f / 2.0f;

@@ -72,7 +72,7 @@ const float binSixtyLevel = vx03test::dbToGain (-35.5);   // the middle of bin 6
 
 void requestLearn (ProcessorHarness& h)
 {
-    h.processor->learnRequested = true;
+    h.processor->getLearn().request();
 }
 
 // A constant level reaches the detector only with its high-pass off.
@@ -87,18 +87,18 @@ TEST (Learn, CaptureLastsSixSecondsAndProposesOnce)
     LearnHarness h;
     requestLearn (h);
     h.processConstant (binSixtyLevel, 1);
-    EXPECT_TRUE (h.processor->learning.load());
-    EXPECT_FALSE (h.processor->learnRequested.load());
+    EXPECT_TRUE (h.processor->getLearn().isRunning());
+    EXPECT_FALSE (h.processor->getLearn().isRequested());
 
     // 6 s at 48 kHz: the 563rd block of 512, counting the one that took the request.
     h.processConstant (binSixtyLevel, 561);
-    EXPECT_TRUE (h.processor->learning.load());
+    EXPECT_TRUE (h.processor->getLearn().isRunning());
     float threshold = 1.0f, floor = 1.0f;
     EXPECT_FALSE (h.processor->takeLearnResult (threshold, floor));
 
     h.processConstant (binSixtyLevel, 1);
-    EXPECT_FALSE (h.processor->learning.load());
-    EXPECT_TRUE (h.processor->learnDone.load());
+    EXPECT_FALSE (h.processor->getLearn().isRunning());
+    EXPECT_TRUE (h.processor->getLearn().hasFinished());
 
     ASSERT_TRUE (h.processor->takeLearnResult (threshold, floor));
     EXPECT_EQ (threshold, -36.0f);
@@ -116,7 +116,7 @@ TEST (Learn, LaterBlocksCannotChangeTheProposal)
     LearnHarness h;
     requestLearn (h);
     h.processConstant (binSixtyLevel, 563);
-    ASSERT_TRUE (h.processor->learnDone.load());
+    ASSERT_TRUE (h.processor->getLearn().hasFinished());
 
     // Two seconds of other material, with the decay running again.
     h.processConstant (vx03test::dbToGain (-70.5), 200);
@@ -132,11 +132,11 @@ TEST (Learn, TooShortACaptureIsSpentWithoutAProposal)
     LearnHarness h;
     requestLearn (h);
     h.processConstant (0.0f, 563);   // silence: nothing above -95 dBFS
-    ASSERT_TRUE (h.processor->learnDone.load());
+    ASSERT_TRUE (h.processor->getLearn().hasFinished());
 
     float threshold = 1.0f, floor = 1.0f;
     EXPECT_FALSE (h.processor->takeLearnResult (threshold, floor));
-    EXPECT_FALSE (h.processor->learnDone.load());
+    EXPECT_FALSE (h.processor->getLearn().hasFinished());
     EXPECT_EQ (threshold, 1.0f);
 }
 
@@ -147,9 +147,9 @@ TEST (Learn, ARequestDuringACaptureRestartsIt)
     h.processConstant (binSixtyLevel, 300);
     requestLearn (h);
     h.processConstant (binSixtyLevel, 562);
-    EXPECT_TRUE (h.processor->learning.load());
+    EXPECT_TRUE (h.processor->getLearn().isRunning());
     h.processConstant (binSixtyLevel, 1);
-    EXPECT_TRUE (h.processor->learnDone.load());
+    EXPECT_TRUE (h.processor->getLearn().hasFinished());
 
     int bins[96];
     ASSERT_TRUE (h.processor->readLevelHistogram (bins));
@@ -162,9 +162,9 @@ TEST (Learn, PreparationCancelsACapture)
     requestLearn (h);
     h.processConstant (binSixtyLevel, 100);
     h.processor->prepareToPlay (48000.0, block);
-    EXPECT_FALSE (h.processor->learning.load());
+    EXPECT_FALSE (h.processor->getLearn().isRunning());
     h.processConstant (binSixtyLevel, 600);
-    EXPECT_FALSE (h.processor->learnDone.load());
+    EXPECT_FALSE (h.processor->getLearn().hasFinished());
     float threshold, floor;
     EXPECT_FALSE (h.processor->takeLearnResult (threshold, floor));
 }
@@ -187,4 +187,110 @@ TEST (Learn, HistogramDecaysEveryQuarterSecondOutsideACapture)
     ASSERT_TRUE (h.processor->readLevelHistogram (bins));
     const int before = 9008 + 24 * 16;
     EXPECT_EQ (bins[60], before - before / 8);
+}
+
+//==============================================================================
+namespace
+{
+enum class Pending { request, running, finished };
+
+struct RestoreCase
+{
+    const char* name;
+    Pending pending;
+};
+
+class LearnAcrossARestore : public ::testing::TestWithParam<RestoreCase> {};
+
+std::string restoreCaseName (const ::testing::TestParamInfo<RestoreCase>& param)
+{
+    return param.param.name;
+}
+
+void PrintTo (const RestoreCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+// Whatever LEARN had pending belongs to the material before the restore: none of it may
+// propose a threshold and floor afterwards, but a new request works as usual.
+TEST_P (LearnAcrossARestore, RestoredStateDropsWhatLearnHadPending)
+{
+    LearnHarness h;
+    juce::MemoryBlock state;
+    h.processor->getStateInformation (state);
+
+    auto& learn = h.processor->getLearn();
+    requestLearn (h);
+    if (GetParam().pending == Pending::running)
+        h.processConstant (binSixtyLevel, 300);
+    if (GetParam().pending == Pending::finished)
+        h.processConstant (binSixtyLevel, 563);
+
+    h.processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FALSE (learn.isRequested());
+    EXPECT_FALSE (learn.isRunning());
+    float threshold = 1.0f, floor = 1.0f;
+    EXPECT_FALSE (h.processor->takeLearnResult (threshold, floor));
+
+    h.processConstant (binSixtyLevel, 600);
+    EXPECT_FALSE (learn.isRunning());
+    EXPECT_FALSE (learn.hasFinished());
+    EXPECT_FALSE (h.processor->takeLearnResult (threshold, floor));
+    EXPECT_EQ (threshold, 1.0f);
+
+    requestLearn (h);
+    h.processConstant (binSixtyLevel, 563);
+    ASSERT_TRUE (h.processor->takeLearnResult (threshold, floor));
+    EXPECT_EQ (threshold, -36.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Pending, LearnAcrossARestore, ::testing::Values (
+    RestoreCase { "request", Pending::request },
+    RestoreCase { "runningCapture", Pending::running },
+    RestoreCase { "finishedCapture", Pending::finished }),
+    restoreCaseName);
+
+TEST (Learn, ARefusedStateLeavesLearnAsItWas)
+{
+    LearnHarness h;
+    requestLearn (h);
+    const char junk[] = "VC2!\x04\0\0\0<a/>";
+    h.processor->setStateInformation (junk, (int) sizeof junk);
+    EXPECT_TRUE (h.processor->getLearn().isRequested());
+
+    h.processConstant (binSixtyLevel, 563);
+    h.processor->setStateInformation (junk, (int) sizeof junk);
+    float threshold = 0.0f, floor = 0.0f;
+    EXPECT_TRUE (h.processor->takeLearnResult (threshold, floor));
+}
+
+// A restore on the host's thread can land while a block is finishing a capture: the result
+// that block leaves behind is refused, and the next block clears it away.
+TEST (LearnCapture, ACaptureFinishingDuringADiscardIsRefused)
+{
+    vx03::LearnCapture learn;
+    int histogram[vx03::LearnCapture::numBins] {};
+    histogram[60] = 300;
+    int bins[vx03::LearnCapture::numBins];
+
+    learn.request();
+    ASSERT_TRUE (learn.takeRequest());
+    learn.start (1000);
+
+    learn.discard();                                  // the host's thread
+    EXPECT_TRUE (learn.advance (1000, histogram));    // the block already under way ends it
+    EXPECT_FALSE (learn.takeResult (bins));           // the editor's next tick
+
+    EXPECT_FALSE (learn.takeRequest());   // the next block drops what the discard left
+    EXPECT_FALSE (learn.hasFinished());
+    EXPECT_FALSE (learn.advance (1000, histogram)) << "no capture runs";
+
+    // A request raised after the restore is kept through the discard's clean-up.
+    learn.discard();
+    learn.request();
+    EXPECT_TRUE (learn.takeRequest());
+    learn.start (10);
+    EXPECT_TRUE (learn.advance (10, histogram));
+    ASSERT_TRUE (learn.takeResult (bins));
+    EXPECT_EQ (bins[60], 300);
+    EXPECT_FALSE (learn.takeResult (bins));
 }

@@ -148,7 +148,7 @@ TEST (Presets, ModeSwitch)
     EXPECT_EQ (proc.getStoredProgram(), 0);
     EXPECT_FLOAT_EQ (plain (proc, ids::mode), 0);   // "Top Down"
     EXPECT_FLOAT_EQ (plain (proc, ids::bypass), 1); // kept
-    EXPECT_EQ (proc.getLatencySamples(), 0);        // never prepared: no oversampler latency to report
+    EXPECT_EQ (proc.getLatencySamples(), 0);        // never prepared: no oversampler, no latency
 
     for (auto* p : proc.juce::AudioProcessor::getParameters())
     {

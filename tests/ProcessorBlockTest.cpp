@@ -73,7 +73,7 @@ TEST (ProcessorBlock, UnpreparedOrUnusableRatePassesAudioUnchanged)
         h.process (audio, { 512 });
         EXPECT_EQ (audio, original) << rate;
         EXPECT_EQ (h.processor->getLatencySamples(), 0);
-        EXPECT_EQ (h.processor->meterSampleCount.load(), 0u);
+        EXPECT_EQ (h.processor->getMeters().peek().sampleCount, 0u);
     }
 
     // A usable rate afterwards prepares as usual.
@@ -122,7 +122,7 @@ TEST (ProcessorBlock, HugeInputIsClippedAndLeavesTheStageHealthy)
     for (const auto& ch : quiet)
         for (size_t i = 72; i < ch.size(); ++i)
             ASSERT_TRUE (std::isfinite (ch[i]) && std::abs (ch[i]) < 1.0f) << i;
-    EXPECT_GT (h.processor->liftPeakDb.load(), 1.0f);
+    EXPECT_GT (h.processor->getMeters().peek().liftPeakDb, 1.0f);
 }
 
 TEST (ProcessorBlock, HugeInputWithGainKeepsTheMetersFinite)
@@ -132,11 +132,13 @@ TEST (ProcessorBlock, HugeInputWithGainKeepsTheMetersFinite)
     std::vector<std::vector<float>> audio (2, std::vector<float> (1024, 3.0e38f));
     h.process (audio, { 512 });
 
-    EXPECT_TRUE (std::isfinite (h.processor->inputPeakDb.load()));
-    EXPECT_GT (h.processor->inputPeakDb.load(), 760.0f);   // held at the largest float
-    for (auto& sum : h.processor->inputSumSquares)
-        EXPECT_TRUE (std::isfinite (sum.load()));
-    EXPECT_TRUE (std::isfinite (h.processor->outputPeakDb.load()));
+    const auto m = h.processor->getMeters().take();
+    EXPECT_TRUE (std::isfinite (m.inputPeakDb));
+    EXPECT_GT (m.inputPeakDb, 760.0f);   // held at the largest float
+    for (double sum : m.inputSumSquares)
+        EXPECT_TRUE (std::isfinite (sum));
+    EXPECT_TRUE (std::isfinite (m.outputPeakDb));
+    EXPECT_TRUE (std::isfinite (m.louderMeanSquare (true)));
 }
 
 TEST (ProcessorBlock, OutputIsClippedTo64)
@@ -176,34 +178,38 @@ TEST (ProcessorBlock, MonoLayoutProcessesOneChannelAndMetersItTwice)
 
     std::vector<std::vector<float>> audio { vx03test::notes (4800, 48000.0, 2) };
     h.process (audio, { 480 });
-    EXPECT_GT (h.processor->inputSumSquares[0].load(), 0.0);
-    EXPECT_EQ (h.processor->inputSumSquares[0].load(), h.processor->inputSumSquares[1].load());
-    EXPECT_EQ (h.processor->outputSumSquares[0].load(), h.processor->outputSumSquares[1].load());
-    EXPECT_EQ (h.processor->meterSampleCount.load(), 4800u);
+    const auto m = h.processor->getMeters().take();
+    EXPECT_GT (m.inputSumSquares[0], 0.0);
+    EXPECT_EQ (m.inputSumSquares[0], m.inputSumSquares[1]);
+    EXPECT_EQ (m.outputSumSquares[0], m.outputSumSquares[1]);
+    EXPECT_EQ (m.sampleCount, 4800u);
 }
 
 TEST (ProcessorBlock, MetersFollowTheBlock)
 {
     ProcessorHarness h;
     h.setPlain (vx03::ids::input, 6.0f);
+    auto& meters = h.processor->getMeters();
 
     // Silence: no logarithm of 0, but the sums and the count still move.
     h.processConstant (0.0f, 2);
-    EXPECT_EQ (h.processor->inputPeakDb.load(), -120.0f);
-    EXPECT_EQ (h.processor->outputPeakDb.load(), -120.0f);
-    EXPECT_EQ (h.processor->meterSampleCount.exchange (0), 1024u);
+    auto m = meters.take();
+    EXPECT_EQ (m.inputPeakDb, -120.0f);
+    EXPECT_EQ (m.outputPeakDb, -120.0f);
+    EXPECT_EQ (m.sampleCount, 1024u);
 
     // A constant 0.25 with +6 dB of input gain meters about -6 dBFS in, twice per channel squared.
     h.processConstant (0.25f, 1);
     const double g = std::pow (10.0, 0.3);
-    EXPECT_NEAR (h.processor->inputPeakDb.exchange (-120.0f), 20.0 * std::log10 (0.25 * g), 1.0e-4);
-    EXPECT_NEAR (h.processor->inputSumSquares[1].exchange (0.0), 512.0 * std::pow (0.25 * g, 2.0), 1.0e-3);
-    EXPECT_EQ (h.processor->weightDb.load(), -120.0f);
+    m = meters.take();
+    EXPECT_NEAR (m.inputPeakDb, 20.0 * std::log10 (0.25 * g), 1.0e-4);
+    EXPECT_NEAR (m.inputSumSquares[1], 512.0 * std::pow (0.25 * g, 2.0), 1.0e-3);
+    EXPECT_NEAR (m.louderMeanSquare (true), std::pow (0.25 * g, 2.0), 1.0e-6);
+    EXPECT_EQ (meters.getWeight(), -120.0f);
 
     // A quiet signal is lifted, and the lift is published.
-    h.processor->liftPeakDb = 0.0f;
     h.processConstant (0.004f, 200);
-    EXPECT_GT (h.processor->liftPeakDb.load(), 3.0f);
+    EXPECT_GT (meters.take().liftPeakDb, 3.0f);
 }
 
 struct LayoutCase
@@ -265,8 +271,9 @@ TEST (ProcessorBlock, NonFiniteParameterValuesNeverReachTheAudio)
     for (const auto& ch : audio)
         for (float y : ch)
             ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 64.0f);
-    EXPECT_TRUE (std::isfinite (h.processor->liftPeakDb.load()));
-    EXPECT_TRUE (std::isfinite (h.processor->outputSumSquares[0].load()));
+    const auto m = h.processor->getMeters().take();
+    EXPECT_TRUE (std::isfinite (m.liftPeakDb));
+    EXPECT_TRUE (std::isfinite (m.outputSumSquares[0]));
 }
 
 TEST (ProcessorBlock, PreparationIsTraced)

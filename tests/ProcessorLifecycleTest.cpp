@@ -16,7 +16,9 @@ TEST (ProcessorLifecycle, ConstructionAndDestructionWriteTheirLinesInOrder)
     ASSERT_GE (messages.size(), 8);
 
     const juce::StringArray expectedStart { "processor: parameters made", "processor: constructed",
-                                            "editor: creating", "editor: created",
+                                            "editor: creating", "editor: constructor body starts",
+                                            "editor: constructor done", "editor: created",
+                                            "editor: closed", "editor: fully destroyed",
                                             "closing: processor destructor starts" };
     for (int i = 0; i < expectedStart.size(); ++i)
         EXPECT_EQ (messages[i], expectedStart[i]);

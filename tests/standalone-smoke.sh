@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a virtual display, waits until its window is on screen
-# (construction and device set-up are done), checks that it stays up through its first paints,
-# then closes it. xwininfo (x11-utils) asks the display server for the window.
+# Starts the standalone program on a virtual display, waits until it shows the plug-in's own
+# editor (its light panel on the screen, as screen-check.py sees it), checks that it is still
+# running a second later (no crash during construction, device set-up or the first paints),
+# then closes it.
+# Usage: standalone-smoke.sh <program> [screenshot.png]
 set -u
 exe="$1"
+shot="${2:-}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 [ -x "$exe" ] || { echo "missing $exe"; exit 1; }
-command -v xwininfo >/dev/null 2>&1 || { echo "xwininfo missing (scripts/setup.sh installs x11-utils)"; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -23,30 +26,32 @@ exited_early() {
     return 1
 }
 
-# The window, viewable: up to 60 s on a loaded machine, usually a fraction of a second.
-shown=0
-for _ in $(seq 1 600); do
+# The editor on screen: up to 60 s on a loaded machine, usually a second or two.
+shown=1
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
     exited_early && exit 1
-    id="$(xwininfo -root -tree 2>/dev/null | awk '/"Quor ZE-1"/ { print $1; exit }')"
-    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-        shown=1
-        break
-    fi
-    sleep 0.1
+    check="$(/usr/bin/python3 "$here/screen-check.py" 2>&1)"
+    shown=$?
+    [ "$shown" -eq 1 ] || break   # 0: it shows; 2: the screen cannot be read
+    sleep 0.2
 done
-if [ "$shown" -ne 1 ]; then
-    echo "no window after 60 s"; cat "$work/out.log"
-    kill -KILL "$pid" 2>/dev/null
-    exit 1
-fi
 
-# Still running a second after it appeared: the first paints went through.
-for _ in $(seq 1 10); do
-    exited_early && exit 1
-    sleep 0.1
-done
+# Still running a second after it showed: the first paints went through.
+if [ "$shown" -eq 0 ]; then
+    for _ in $(seq 1 10); do
+        exited_early && exit 1
+        sleep 0.1
+    done
+    [ -n "$shot" ] && /usr/bin/python3 "$here/screen-check.py" "$shot"
+fi
 
 kill -TERM "$pid"
 wait "$pid" 2>/dev/null
-echo "standalone came up, stayed up and was closed"
+echo "$check"
+if [ "$shown" -ne 0 ]; then
+    echo "the editor did not show"; cat "$work/out.log"
+    exit 1
+fi
+echo "standalone showed its editor, stayed up and was closed"
 exit 0

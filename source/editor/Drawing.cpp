@@ -53,7 +53,9 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize
 
 juce::Image makeGrainTexture()
 {
-    juce::Image image (juce::Image::ARGB, 128, 128, true);
+    // A software image: its pixels are plain memory, so the process-wide copy can be released
+    // at exit, after the windowing and graphics back ends have gone.
+    juce::Image image (juce::Image::ARGB, 128, 128, true, juce::SoftwareImageType());
     juce::Random random (1366650738);
 
     for (int y = 0; y < 128; ++y)
@@ -221,6 +223,26 @@ void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<fl
     g.setFont (font);
     g.setColour (colour);
     g.drawText (text, area, justification, false);
+}
+
+void drawWholeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                    const juce::Font& font, juce::Colour colour, juce::Justification justification)
+{
+    const auto width = stringWidth (font, text);
+
+    if (width > area.getWidth())
+    {
+        const auto wider = std::ceil (width) + 1.0f;
+
+        if (justification.testFlags (juce::Justification::right))
+            area = area.withLeft (area.getRight() - wider);
+        else if (justification.testFlags (juce::Justification::horizontallyCentred))
+            area = area.withSizeKeepingCentre (wider, area.getHeight());
+        else
+            area = area.withWidth (wider);
+    }
+
+    drawTextWithColour (g, text, area, font, colour, justification);
 }
 
 juce::String withTypographicMinus (const juce::String& text)

@@ -16,7 +16,7 @@ namespace vx03ui
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
 
 /** The 128 x 128 grain tile: faint dark and light specks from a fixed seed, so every run
-    draws the same texture.
+    draws the same texture. A software image, which needs nothing of the GUI to live or die.
 */
 juce::Image makeGrainTexture();
 
@@ -50,6 +50,14 @@ void drawTextWithColour (juce::Graphics& g, const juce::String& text, juce::Rect
 
 void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                  const juce::Font& font, juce::Colour colour, juce::Justification justification);
+
+/** Like drawTextWithColour, but an area too narrow for the text is first widened about the
+    edge or centre that the justification keeps, so that no glyph is left out (JUCE 7 drops
+    every glyph that ends more than a pixel beyond the area). The text lands where it would
+    have landed had it fitted.
+*/
+void drawWholeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                    const juce::Font& font, juce::Colour colour, juce::Justification justification);
 
 /** Every "-" replaced by the typographic minus U+2212. */
 juce::String withTypographicMinus (const juce::String& text);

@@ -12,10 +12,13 @@ namespace vx03ui
 
 namespace
 {
-    const juce::Colour paleText  { 0xffe6e9ee };
-    const juce::Colour fieldBody { 0xff3c4048 };
-    const juce::Colour fieldEdge { 0xff545a63 };
-    const juce::Colour ledRed    { 0xffff3b2f };
+    // The look's own dark surfaces; the fixed colours of the palette stand beside them.
+    const juce::Colour paleText    { 0xffe6e9ee };
+    const juce::Colour fieldBody   { 0xff3c4048 };
+    const juce::Colour fieldEdge   { 0xff545a63 };
+    const juce::Colour windowBody  { 0xff222428 };
+    const juce::Colour popupBody   { 0xff1d1f23 };
+    const juce::Colour popupSelect { 0xff34373d };
 
     juce::TextLayout layoutTooltip (const juce::String& text)
     {
@@ -35,42 +38,43 @@ namespace
 
 Look::Look()
 {
-    const std::pair<int, juce::uint32> table[] {
-        { juce::ResizableWindow::backgroundColourId,       0xff222428 },
-        { juce::PopupMenu::backgroundColourId,             0xff1d1f23 },
-        { juce::PopupMenu::textColourId,                   0xffe6e9ee },
-        { juce::PopupMenu::highlightedBackgroundColourId,  0xff34373d },
-        { juce::PopupMenu::highlightedTextColourId,        0xfff3e3c3 },
-        { juce::PopupMenu::headerTextColourId,             0xffb4bac2 },
-        { juce::ComboBox::textColourId,                    0xffe6e9ee },
-        { juce::ComboBox::backgroundColourId,              0xff3c4048 },
-        { juce::ComboBox::outlineColourId,                 0xff545a63 },
-        { juce::ComboBox::arrowColourId,                   0xffb4bac2 },
-        { juce::Label::textColourId,                       0xffe6e9ee },
-        { juce::TextEditor::backgroundColourId,            0xff0b0d0e },
-        { juce::TextEditor::textColourId,                  0xffe6e9ee },
-        { juce::TextEditor::highlightColourId,             0xff34373d },
-        { juce::TextEditor::highlightedTextColourId,       0xfff3e3c3 },
-        { juce::TextEditor::outlineColourId,               0xff545a63 },
-        { juce::TextEditor::focusedOutlineColourId,        0xfff3e3c3 },
-        { juce::CaretComponent::caretColourId,             0xfff3e3c3 },
-        { juce::AlertWindow::backgroundColourId,           0xff1d1f23 },
-        { juce::AlertWindow::textColourId,                 0xffe6e9ee },
-        { juce::AlertWindow::outlineColourId,              0xff545a63 },
-        { juce::TextButton::buttonColourId,                0xff3c4048 },
-        { juce::TextButton::textColourOffId,               0xffe6e9ee },
-        { juce::TooltipWindow::backgroundColourId,         0xff1d1f23 },
-        { juce::TooltipWindow::textColourId,               0xffe6e9ee },
-        { juce::BubbleComponent::backgroundColourId,       0xff1d1f23 },
-        { juce::BubbleComponent::outlineColourId,          0xff545a63 },
-        { juce::Slider::textBoxTextColourId,               0xffe6e9ee },
-        { juce::Slider::textBoxBackgroundColourId,         0x00000000 },
-        { juce::Slider::textBoxOutlineColourId,            0x00000000 },
-        { juce::Slider::textBoxHighlightColourId,          0xff34373d },
+    const juce::Colour none { 0x00000000 };
+    const std::pair<int, juce::Colour> table[] {
+        { juce::ResizableWindow::backgroundColourId,       windowBody },
+        { juce::PopupMenu::backgroundColourId,             popupBody },
+        { juce::PopupMenu::textColourId,                   paleText },
+        { juce::PopupMenu::highlightedBackgroundColourId,  popupSelect },
+        { juce::PopupMenu::highlightedTextColourId,        cream },
+        { juce::PopupMenu::headerTextColourId,             greyLight },
+        { juce::ComboBox::textColourId,                    paleText },
+        { juce::ComboBox::backgroundColourId,              fieldBody },
+        { juce::ComboBox::outlineColourId,                 fieldEdge },
+        { juce::ComboBox::arrowColourId,                   greyLight },
+        { juce::Label::textColourId,                       paleText },
+        { juce::TextEditor::backgroundColourId,            wellDark },
+        { juce::TextEditor::textColourId,                  paleText },
+        { juce::TextEditor::highlightColourId,             popupSelect },
+        { juce::TextEditor::highlightedTextColourId,       cream },
+        { juce::TextEditor::outlineColourId,               fieldEdge },
+        { juce::TextEditor::focusedOutlineColourId,        cream },
+        { juce::CaretComponent::caretColourId,             cream },
+        { juce::AlertWindow::backgroundColourId,           popupBody },
+        { juce::AlertWindow::textColourId,                 paleText },
+        { juce::AlertWindow::outlineColourId,              fieldEdge },
+        { juce::TextButton::buttonColourId,                fieldBody },
+        { juce::TextButton::textColourOffId,               paleText },
+        { juce::TooltipWindow::backgroundColourId,         popupBody },
+        { juce::TooltipWindow::textColourId,               paleText },
+        { juce::BubbleComponent::backgroundColourId,       popupBody },
+        { juce::BubbleComponent::outlineColourId,          fieldEdge },
+        { juce::Slider::textBoxTextColourId,               paleText },
+        { juce::Slider::textBoxBackgroundColourId,         none },
+        { juce::Slider::textBoxOutlineColourId,            none },
+        { juce::Slider::textBoxHighlightColourId,          popupSelect },
     };
 
-    for (const auto& [id, argb] : table)
-        setColour (id, juce::Colour (argb));
+    for (const auto& [id, colour] : table)
+        setColour (id, colour);
 }
 
 juce::Point<float> Look::pointOnCircle (juce::Point<float> centre, float angle, float distance) noexcept

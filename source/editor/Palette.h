@@ -42,6 +42,8 @@ inline const juce::Colour black       { 0xff000000 };
 inline const juce::Colour peakRed     { 0xffff5a4d };
 inline const juce::Colour greyMid     { 0xff8b919a };
 inline const juce::Colour greyLight   { 0xffb4bac2 };
+inline const juce::Colour ledRed      { 0xffff3b2f };   // lit peak LEDs and the key caps' accent
+inline const juce::Colour bezelDark   { 0xff0e0f11 };   // meter bezels and the LED ladder's well
 
 /** The 8-bit alpha for a float alpha: 0 at or below 0, 255 at or above 1, otherwise
     a * 255 rounded to nearest with ties to even (so 0.1 gives 26 and 0.5 gives 128).

@@ -65,6 +65,24 @@ namespace
 }
 
 //==============================================================================
+int segmentIndexAt (float x, float width, int count) noexcept
+{
+    if (count <= 0)
+        return -1;
+
+    if (! (width > 0.0f))
+        return 0;
+
+    const auto position = x / (width / (float) count);
+
+    // NaN lands here too, before the cast to int.
+    if (! (position > 0.0f))
+        return 0;
+
+    return (int) std::min (position, (float) (count - 1));
+}
+
+//==============================================================================
 Knob::Knob (bool isBipolar, juce::String tooltip)
     : bipolar (isBipolar)
 {
@@ -189,7 +207,7 @@ void drawSegmentTab (juce::Graphics& g, juce::Rectangle<float> bounds, const juc
         const auto tx = cap.x + cap.w / 2.0f - (labelWidth + ledRoom) / 2.0f;
 
         if (! compact)
-            drawLed (g, { tx + 2.5f, cap.y + cap.h / 2.0f }, selected, juce::Colour (0xffff3b2f), 4.5f);
+            drawLed (g, { tx + 2.5f, cap.y + cap.h / 2.0f }, selected, ledRed, 4.5f);
 
         g.setFont (font);
         g.setColour (selected || hovered ? Palette::ink : Palette::inkDim);
@@ -214,22 +232,7 @@ ChoiceSelector::~ChoiceSelector() = default;
 
 int ChoiceSelector::segmentAt (float x) const noexcept
 {
-    const auto n = labels.size();
-
-    if (n <= 0)
-        return -1;
-
-    if (getWidth() <= 0)
-        return 0;
-
-    const auto equalShare = (float) getWidth() / (float) n;
-    const auto position = x / equalShare;
-
-    // NaN lands here too, before the cast to int.
-    if (! (position > 0.0f))
-        return 0;
-
-    return (int) std::min (position, (float) (n - 1));
+    return segmentIndexAt (x, (float) getWidth(), labels.size());
 }
 
 void ChoiceSelector::mouseDown (const juce::MouseEvent& e)

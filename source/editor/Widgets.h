@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Palette.h"
+
 #include <functional>
 
 namespace vx03ui
@@ -36,6 +38,12 @@ void drawKeyCap (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::S
 /** Draws a row of segment tabs, one per label. Rows 16 px high or less carry no LEDs. */
 void drawSegmentTab (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::StringArray& labels,
                      const std::function<bool (int)>& isSelected, int hoverIndex, float textHeight);
+
+/** The segment of count equal parts of width that holds x: 0 for x at or left of 0, for a
+    width of 0 or less and for NaN; count - 1 at and beyond the right edge. -1 when count
+    is 0 or less. The division is clamped in floating point before it becomes an int.
+*/
+int segmentIndexAt (float x, float width, int count) noexcept;
 
 /** A row of segments bound to a choice parameter: segment i stands for option i, and a click
     selects it as one host gesture. The shown selection always follows the parameter.
@@ -92,7 +100,7 @@ public:
     ~Key() override;
 
     std::function<bool()> isLit;
-    juce::Colour accent { 0xffff3b2f };
+    juce::Colour accent { vx03ui::ledRed };
     float textHeight = 9.5f;
     juce::uint8 kind = 1;
     int step = 0;

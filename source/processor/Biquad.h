@@ -44,12 +44,6 @@ struct Biquad
     bool hasFiniteState() const noexcept;
 };
 
-/** A design frequency held to 0.45 of the sample rate, so a filter stays stable at very low rates. */
-inline double belowNyquist (double hz, double sampleRate) noexcept
-{
-    return hz < 0.45 * sampleRate ? hz : 0.45 * sampleRate;
-}
-
 // Audio EQ Cookbook designs, computed in double and stored normalised by a0. The filter
 // states are left as they are.
 void highPassCoefficients (Biquad&, double sampleRate, double frequencyHz, double q);

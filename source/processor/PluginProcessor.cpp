@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "fonts/GlyphWarmup.h"
 
 juce::AudioProcessor::BusesProperties VX03AudioProcessor::makeBuses()
@@ -93,7 +94,7 @@ juce::AudioProcessorParameter* VX03AudioProcessor::getBypassParameter() const { 
 juce::AudioProcessorEditor* VX03AudioProcessor::createEditor()
 {
     trace->log ("editor: creating");
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new VX03AudioProcessorEditor (*this);
     trace->log ("editor: created");
     return editor;
 }

@@ -7,7 +7,10 @@
 #include "ParamUndo.h"
 #include "StartupTrace.h"
 #include "UpStage.h"
+#include "DownStage.h"
 #include "HistogramExchange.h"
+#include "LearnCapture.h"
+#include "MeterAccumulator.h"
 #include "UpPresets.h"
 #include "fonts/Fonts.h"
 
@@ -73,6 +76,15 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     quordiag::StartupTrace* getTrace() const noexcept { return trace.get(); }
+    /** The downward design's stage, prepared with the processor; no block routine of the
+        processor calls it. */
+    const vx03::DownStage& getDownStage() const noexcept { return downStage; }
+
+    /** The meters of the processed audio; the editor's timer takes them. */
+    vx03::MeterAccumulator& getMeters() noexcept { return meters; }
+
+    /** LEARN's request and capture state; the editor raises the request and shows the capture. */
+    vx03::LearnCapture& getLearn() noexcept { return learn; }
 
     /** When a LEARN capture has finished since the last call, proposes a threshold and a floor
         (dBFS) from the histogram as it stood at the capture's end. Message thread. */
@@ -101,6 +113,7 @@ private:
 
     void processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples);
     vx03::UpParams readUpParams() const noexcept;
+    vx03::DownParams readDownParams() const noexcept;
     bool prepareStage() noexcept;
     void prepareProcessing (double newSampleRate, int samplesPerBlock);
 
@@ -117,18 +130,9 @@ private:
 
     std::atomic<int> uiWidth { 0 };
 
-public:
-    // Meters, written by the audio thread and taken by the editor's timer.
-    std::atomic<float> gainReductionDb { 0.0f };
-    std::atomic<float> inputPeakDb { -120.0f };
-    std::atomic<float> outputPeakDb { -120.0f };
-    std::atomic<float> weightDb { -120.0f };
-    std::atomic<double> inputSumSquares[2] { { 0.0 }, { 0.0 } };
-    std::atomic<double> outputSumSquares[2] { { 0.0 }, { 0.0 } };
-    std::atomic<std::uint32_t> meterSampleCount { 0 };   // wraps after 2^32 samples
-    std::atomic<float> liftPeakDb { 0.0f };
+    // Written by the audio thread, taken by the editor's timer.
+    vx03::MeterAccumulator meters;
 
-private:
     std::atomic<int> upPreset { -1 };
 
     // Plain values of the parameters, read once per block by the audio thread.
@@ -160,15 +164,10 @@ private:
     LatencySetter latencySetter { *this };
 
     vx03::HistogramExchange levelHistogram;   // republished after every processed block
-    vx03::HistogramExchange learnHistogram;   // the histogram as the last capture left it
     int histogramDecayCounter = 0;
 
-public:
-    // LEARN: the editor raises the request and shows `learning`; `takeLearnResult` takes `learnDone`.
-    std::atomic<bool> learnRequested { false }, learning { false }, learnDone { false };
-
-private:
-    juce::int64 learnSamplesLeft = 0;
+    // The editor raises LEARN's request and shows its capture; `takeLearnResult` takes the result.
+    vx03::LearnCapture learn;
 
     const std::atomic<float>* thresholdValue = nullptr;
     juce::AudioParameterBool* bypassParameter = nullptr;
@@ -176,10 +175,13 @@ private:
     double sampleRate = 48000.0;
     int subBlockSize = 64;
     int oversamplingStages = 2;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // made by each preparation; processBlock runs only once it exists
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;   // the downward stage's colour stage runs on it
 
-    // The oversampler's latency in samples, which switchMode reports.
-    int topDownLatency = 0;
+    // The downward design: reset by every preparation; processBlock never routes audio to it.
+    vx03::DownStage downStage;
+
+    // The oversampler's latency in samples; written by the preparation, read by switchMode.
+    std::atomic<int> topDownLatency { 0 };
 
     std::atomic<int> program { 0 };
 

@@ -23,22 +23,6 @@ constexpr double learnSeconds = 6.0;
 constexpr double decaySeconds = 0.25;
 constexpr double maxSampleRate = 1.0e7;   // Hz
 
-void raiseToMax (std::atomic<float>& member, float value) noexcept
-{
-    auto seen = member.load (std::memory_order_relaxed);
-    while (value > seen && ! member.compare_exchange_weak (seen, value, std::memory_order_relaxed))
-    {
-    }
-}
-
-void addTo (std::atomic<double>& member, double value) noexcept
-{
-    auto seen = member.load (std::memory_order_relaxed);
-    while (! member.compare_exchange_weak (seen, seen + value, std::memory_order_relaxed))
-    {
-    }
-}
-
 // A parameter's plain value held to its range in the parameter table; its default when the
 // value is not finite (or there is no parameter).
 template <int tableRow>
@@ -205,6 +189,27 @@ vx03::UpParams VX03AudioProcessor::readUpParams() const noexcept
     return p;
 }
 
+vx03::DownParams VX03AudioProcessor::readDownParams() const noexcept
+{
+    using vx03::parameterIndex;
+    namespace ids = vx03::ids;
+    vx03::DownParams p;
+    p.inputDb       = plainValue<parameterIndex (ids::input)> (inputValue);
+    p.outputDb      = plainValue<parameterIndex (ids::output)> (outputValue);
+    p.thresholdDb   = plainValue<parameterIndex (ids::threshold)> (thresholdValue);
+    p.weightPercent = plainValue<parameterIndex (ids::weight)> (weightValue);
+    p.attackMs      = plainValue<parameterIndex (ids::attack)> (attackValue);
+    p.releaseMs     = plainValue<parameterIndex (ids::release)> (releaseValue);
+    p.ratio         = plainValue<parameterIndex (ids::ratio)> (ratioValue);
+    p.mixPercent    = plainValue<parameterIndex (ids::mix)> (mixValue);
+    p.sidechainHz   = plainValue<parameterIndex (ids::sidechain)> (sidechainValue);
+    p.compress      = plainValue<parameterIndex (ids::compress)> (compressValue);
+    p.colour        = plainValue<parameterIndex (ids::colour)> (colourValue);
+    p.gainMode      = plainValue<parameterIndex (ids::gainMode)> (gainModeValue);
+    p.bypass        = plainValue<parameterIndex (ids::bypass)> (bypassValue) > 0.5f;
+    return p;
+}
+
 bool VX03AudioProcessor::prepareStage() noexcept
 {
     try
@@ -247,8 +252,7 @@ void VX03AudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
 void VX03AudioProcessor::prepareProcessing (double newSampleRate, int samplesPerBlock)
 {
     // A running capture never survives a preparation, whatever its outcome.
-    learnSamplesLeft = 0;
-    learning = false;
+    learn.cancel();
 
     // Unprepared until every step below has succeeded.
     oversampler.reset();
@@ -263,12 +267,9 @@ void VX03AudioProcessor::prepareProcessing (double newSampleRate, int samplesPer
 
     sampleRate = newSampleRate;
     subBlockSize = gridSize;
-    oversamplingStages = newSampleRate <= 60000.0 ? 2 : 1;
+    oversamplingStages = vx03::oversamplingStagesFor (newSampleRate);
 
-    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, (size_t) oversamplingStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    os->initProcessing ((size_t) subBlockSize);
-    os->reset();
+    auto os = vx03::makeOversampler (oversamplingStages, subBlockSize);
     topDownLatency = juce::roundToInt (os->getLatencyInSamples());
 
     if (! prepareStage())
@@ -278,6 +279,8 @@ void VX03AudioProcessor::prepareProcessing (double newSampleRate, int samplesPer
 
     if (upStage.getLatencySamples() != getLatencySamples())
         setLatencySamples (upStage.getLatencySamples());
+
+    downStage.prepare (sampleRate, readDownParams(), *oversampler);
 }
 
 //==============================================================================
@@ -308,12 +311,10 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples)
 {
-    if (learnRequested.exchange (false))
+    if (learn.takeRequest())
     {
         upStage.clearHistogram();
-        learnSamplesLeft = (juce::int64) (sampleRate * learnSeconds);
-        learnDone = false;
-        learning = true;
+        learn.start ((std::int64_t) (sampleRate * learnSeconds));
     }
 
     const vx03::UpParams p = readUpParams();
@@ -343,31 +344,18 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
 
     const auto out = measure (buffer, channels, numSamples, 1.0f);
 
-    raiseToMax (liftPeakDb, blockLift);
+    meters.raiseLift (blockLift);
     if (in.peak > 0.0f)
-        raiseToMax (inputPeakDb, 20.0f * std::log10 (in.peak));
+        meters.raiseInputPeak (20.0f * std::log10 (in.peak));
     if (out.peak > 0.0f)
-        raiseToMax (outputPeakDb, 20.0f * std::log10 (out.peak));
+        meters.raiseOutputPeak (20.0f * std::log10 (out.peak));
     for (int ch = 0; ch < 2; ++ch)
-    {
-        addTo (inputSumSquares[ch], in.sumSquares[ch]);
-        addTo (outputSumSquares[ch], out.sumSquares[ch]);
-    }
-    meterSampleCount.fetch_add ((std::uint32_t) numSamples, std::memory_order_relaxed);
-    weightDb.exchange (-120.0f);
+        meters.addSums (ch, in.sumSquares[ch], out.sumSquares[ch]);
+    meters.addSamples ((std::uint32_t) numSamples);
+    meters.setWeight (-120.0f);
 
-    if (learning.load (std::memory_order_relaxed))
-    {
-        learnSamplesLeft -= numSamples;
-        if (learnSamplesLeft <= 0)
-        {
-            // The proposal is made from this copy, whatever the live histogram does next.
-            learnHistogram.publish (upStage.getHistogram());
-            learning = false;
-            learnDone = true;
-        }
-    }
-    else
+    // A capture that ends here keeps this histogram, whatever the live one does next.
+    if (! learn.advance (numSamples, upStage.getHistogram()))
     {
         histogramDecayCounter += numSamples;
         if (histogramDecayCounter >= (int) (sampleRate * decaySeconds))
@@ -381,13 +369,12 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
 }
 
 //==============================================================================
+static_assert (vx03::LearnCapture::numBins == vx03::UpStage::numHistogramBins);
+
 bool VX03AudioProcessor::takeLearnResult (float& threshold, float& floor)
 {
-    if (! learnDone.exchange (false))
-        return false;
-
-    int bins[vx03::UpStage::numHistogramBins];
-    if (! learnHistogram.read (bins))
+    int bins[vx03::LearnCapture::numBins];
+    if (! learn.takeResult (bins))
         return false;
 
     const auto proposal = vx03::analyseLearnHistogram (bins);

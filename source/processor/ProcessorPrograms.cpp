@@ -74,8 +74,9 @@ void VX03AudioProcessor::switchMode (int mode)
 
     setParameterPlain (parameters, vx03::ids::mode, 0.0f); // "Top Down"
 
-    if (topDownLatency != getLatencySamples())
-        setLatencySamples (topDownLatency);
+    const int latency = topDownLatency.load();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 //==============================================================================

@@ -133,6 +133,10 @@ void VX03AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (undo != nullptr)
         undo->requestClear();
 
+    // A LEARN request or result belongs to the material before this state: drop it, so that
+    // no proposal measured on it is written over the restored values.
+    learn.discard();
+
     auto tree = canonicalTree (juce::ValueTree::fromXml (*xml), stateType);
 
     const int w = readInt (tree, uiWidthId, 0);

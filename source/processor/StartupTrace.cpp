@@ -1,5 +1,9 @@
 #include "StartupTrace.h"
 
+#include "StallWatchdog.h"
+
+#include <juce_events/juce_events.h>
+
 namespace quordiag
 {
 namespace
@@ -10,11 +14,23 @@ namespace
         static StartupTrace::StreamFactory factory;
         return factory;
     }
+
+    StartupTrace::Seams withDefaults (StartupTrace::Seams seams)
+    {
+        if (! seams.clockMs)
+            seams.clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        if (! seams.postToMessageThread)
+            seams.postToMessageThread = [] (std::function<void()> fn) { return juce::MessageManager::callAsync (std::move (fn)); };
+        return seams;
+    }
+
+    constexpr int stopTimeoutMs = 2000;
 } // namespace
 
-StartupTrace::StartupTrace (const juce::String& ownerName)
+StartupTrace::StartupTrace (const juce::String& ownerName, Seams traceSeams)
     : juce::Thread (ownerName + " startup trace"),
-      startMs (juce::Time::getMillisecondCounterHiRes()),
+      seams (withDefaults (std::move (traceSeams))),
+      startMs (seams.clockMs()),
       alive (std::make_shared<std::atomic<bool>> (true))
 {
     StreamFactory factory;
@@ -33,11 +49,31 @@ StartupTrace::~StartupTrace()
     signalThreadShouldExit();
     notify();
 
-    const auto before = juce::Time::getMillisecondCounterHiRes();
-    stopThread (2000);
-    const auto after = juce::Time::getMillisecondCounterHiRes();
+    const auto before = nowMs();
+    const bool stopped = stopThread (stopTimeoutMs);
+    const auto after = nowMs();
 
-    log ("trace end (plug-in closed; trace thread took " + juce::String (after - before, 1) + " ms to stop)");
+    logEnd (stopped, after - before);
+}
+
+void StartupTrace::logEnd (bool threadStopped, double stopMs)
+{
+    if (threadStopped)
+    {
+        log ("trace end (plug-in closed; trace thread took " + juce::String (stopMs, 1) + " ms to stop)");
+        return;
+    }
+
+    // The thread was killed, perhaps while it held the lock: never wait for it.
+    const juce::ScopedTryLock tl (lock);
+    if (tl.isLocked() && stream != nullptr)
+        writeLocked (formatPrefix (nowMs() - startMs) + "trace end (plug-in closed; trace thread did not stop within "
+                     + juce::String (stopTimeoutMs) + " ms)\n");
+}
+
+juce::StringArray StartupTrace::snapshotThread (const juce::String& label)
+{
+    return { label + ": snapshots are macOS only" };
 }
 
 void StartupTrace::setStreamFactory (StreamFactory factory)
@@ -69,7 +105,7 @@ void StartupTrace::log (const juce::String& message)
     if (stream == nullptr)
         return;
 
-    writeLocked (formatPrefix (juce::Time::getMillisecondCounterHiRes() - startMs) + message + "\n");
+    writeLocked (formatPrefix (nowMs() - startMs) + message + "\n");
 }
 
 void StartupTrace::logLines (const juce::StringArray& lines)
@@ -78,7 +114,7 @@ void StartupTrace::logLines (const juce::StringArray& lines)
     if (stream == nullptr)
         return;
 
-    const auto prefix = formatPrefix (juce::Time::getMillisecondCounterHiRes() - startMs);
+    const auto prefix = formatPrefix (nowMs() - startMs);
     juce::String text;
     for (const auto& line : lines)
         text << prefix << line << "\n";
@@ -98,15 +134,19 @@ void StartupTrace::recordBlock (double processUs, double blockLengthUs, double g
         lateBlocks.fetch_add (1, std::memory_order_relaxed);
     blocks.fetch_add (1, std::memory_order_relaxed);
     audioThreadHandle.store (0, std::memory_order_relaxed);
-    lastBlockMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+    lastBlockMs.store (nowMs(), std::memory_order_relaxed);
     blockLengthMs.store ((float) (blockLengthUs / 1000.0), std::memory_order_relaxed);
 }
 
 void StartupTrace::run()
 {
-    // The thread body only waits to be told to exit; nothing starts the thread.
+    StallWatchdog watchdog (*this);
     while (! threadShouldExit())
-        wait (-1);
+    {
+        watchdog.checkForStalls();
+        wait (StallWatchdog::periodMs);
+        watchdog.writeStatistics();
+    }
 }
 
 } // namespace quordiag

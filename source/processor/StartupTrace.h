@@ -13,13 +13,22 @@ namespace quordiag
     audio counters that the block timer fills and a watchdog thread.
 
     Without an attached stream every line is discarded; nothing in the shipping product attaches
-    one or starts the thread. A process-wide stream factory lets a debugging build or a test
+    one or starts the thread. Started, the thread runs the stall watchdog (StallWatchdog.h). A process-wide stream factory lets a debugging build or a test
     collect the lines from the moment a trace is constructed.
 */
 class StartupTrace : public juce::Thread
 {
 public:
-    explicit StartupTrace (const juce::String& ownerName);
+    /** What the watchdog reads the time from and posts its pings through. Empty members take
+        the real ones: the high-resolution millisecond counter and
+        juce::MessageManager::callAsync (which returns false when nothing was posted). */
+    struct Seams
+    {
+        std::function<double()> clockMs;
+        std::function<bool (std::function<void()>)> postToMessageThread;
+    };
+
+    explicit StartupTrace (const juce::String& ownerName, Seams seams = {});
     ~StartupTrace() override;
 
     /** Writes one line: elapsed milliseconds, " ms  ", the message. Any thread. */
@@ -39,6 +48,14 @@ public:
     /** Attaches a stream to this trace (replacing any other). */
     void attachStream (std::unique_ptr<juce::OutputStream> newStream);
 
+    /** The trace's last line: how long the thread took to stop, or, when it did not stop,
+        that it did not; in that case the line is written only if the lock is free at once,
+        since a thread killed while writing may never release it. The destructor calls it. */
+    void logEnd (bool threadStopped, double stopMs);
+
+    /** The one line that stands for a snapshot of a thread's stack on this platform. */
+    static juce::StringArray snapshotThread (const juce::String& label);
+
     /** Audio-thread block timing, all in microseconds: how long the block took to process, its
         length in time, and by how much the interval since the previous block's start exceeded
         that length (0 for the first block). No lock, no allocation. */
@@ -56,9 +73,16 @@ public:
     std::atomic<float> blockLengthMs { 0.0f };
 
 private:
+    friend class StallWatchdog;
+
     void run() override;
     void writeLocked (const juce::String& text);
 
+    // Milliseconds on the trace's clock, which line times, block times and the watchdog share.
+    double nowMs() const { return seams.clockMs(); }
+    double getStartMs() const noexcept { return startMs; }
+
+    Seams seams;
     juce::CriticalSection lock;
     std::unique_ptr<juce::OutputStream> stream;
     double startMs;

@@ -1,6 +1,7 @@
 #include "UpStage.h"
 
 #include "FastMath.h"
+#include "StageMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,28 +11,12 @@ namespace vx03
 namespace
 {
     using simd::Float4;
+    using stagemath::belowNyquist;
+    using stagemath::clampInput;
+    using stagemath::finiteWithin;
+    using stagemath::timeCoeff;
 
     constexpr float minGainDivisor = 0.0001f;
-
-    // +100 dBFS: far above anything a host delivers in earnest, low enough that squares,
-    // filter states and lifted copies of it stay finite.
-    constexpr float maxInput = 1.0e5f;
-
-    /** The input held to +-maxInput, NaN to 0. */
-    Float4 clampInput (Float4 x) noexcept
-    {
-        return zeroUnless (ordered (x), min (max (x, Float4 (-maxInput)), Float4 (maxInput)));
-    }
-
-    float finiteWithin (float value, float fallback, float lo, float hi) noexcept
-    {
-        return std::isfinite (value) ? std::clamp (value, lo, hi) : fallback;
-    }
-
-    float timeCoeff (double ms, double sampleRate) noexcept
-    {
-        return (float) std::exp (-1.0 / (ms * 0.001 * sampleRate));
-    }
 
     /** 0 until the peak envelope stands 2 dB above the slow envelope, 1 from 8 dB above it;
         0 while the envelope is at or below 1e-5 or within 2 dB of the slow one. */
@@ -130,8 +115,8 @@ void UpStage::resetSignalState() noexcept
 {
     lookAhead.clear();
 
-    peakEnvelope = heldPeak = 0.0f;
-    holdCounter = 0;
+    peakEnvelope = 0.0f;
+    peakHold = {};
     slowEnvelope = transientScore = liftDb = 0.0f;
     crestPeak = crestMeanSquare = 0.0f;
     sampleCounter = 0;
@@ -144,7 +129,7 @@ void UpStage::resetSignalState() noexcept
 
 bool UpStage::hasFiniteState() const noexcept
 {
-    const float sum = peakEnvelope + heldPeak + slowEnvelope + transientScore + liftDb
+    const float sum = peakEnvelope + peakHold.held + slowEnvelope + transientScore + liftDb
                     + crestPeak + crestMeanSquare + autoRate;
     return std::isfinite (sum) && detectorFilter.hasFiniteState() && voicing.hasFiniteState();
 }
@@ -375,9 +360,9 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // high-pass, a peak held for 8 ms that then falls with 25 ms, and a slow envelope that
     // rises toward the peak envelope with 20 ms and falls with it at once.
     {
-        float pe = peakEnvelope, hp = heldPeak, se = slowEnvelope;
-        int hc = holdCounter;
-        const int hold = holdSamples;
+        float pe = peakEnvelope, se = slowEnvelope;
+        auto hold = peakHold;
+        const int holdLength = holdSamples;
         const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
         auto highPass = BiquadLanes::ofStereo (detectorFilter);
 
@@ -390,20 +375,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             const float v = simd::max (h.second(), h.first());
             detector[i] = v;
 
-            if (v >= hp)
-            {
-                hp = v;
-                hc = hold;
-            }
-            else if (hc <= 0)
-            {
-                hp = v;
-            }
-            else
-            {
-                --hc;
-            }
-
+            const float hp = hold.next (v, holdLength);
             pe = hp > pe ? hp : hp + (pe - hp) * peakRelease;
             se = pe > se ? pe + (se - pe) * slowRise : pe;
 
@@ -413,9 +385,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
         highPass.storeStereo (detectorFilter);
         peakEnvelope = pe;
-        heldPeak = hp;
         slowEnvelope = se;
-        holdCounter = hc;
+        peakHold = hold;
     }
 
     // Level (dBFS) of the peak envelope; -120 at or below 1e-6.

@@ -3,6 +3,7 @@
 #include "Biquad.h"
 #include "LiftCurve.h"
 #include "LookAheadDelay.h"
+#include "StageMath.h"
 #include "Voicing.h"
 
 #include <cstdint>
@@ -106,8 +107,9 @@ private:
     Biquad detectorFilter;
     float detectorFilterHz = -1.0f;
 
-    float peakEnvelope = 0.0f, heldPeak = 0.0f, peakReleaseCoeff = 0.999f;
-    int holdCounter = 0, holdSamples = 384;
+    stagemath::PeakHold peakHold;   // the held detector peak and its countdown
+    float peakEnvelope = 0.0f, peakReleaseCoeff = 0.999f;
+    int holdSamples = 384;
 
     float slowEnvelope = 0.0f, slowRiseCoeff = 0.999f;
     float transientScore = 0.0f;

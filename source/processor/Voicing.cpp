@@ -1,11 +1,14 @@
 #include "Voicing.h"
 
+#include "StageMath.h"
+
 #include <algorithm>
 
 namespace vx03
 {
 void Voicing::prepare (double fs) noexcept
 {
+    using stagemath::belowNyquist;
     lowPassCoefficients (warmLowPass, fs, belowNyquist (4200.0, fs), 0.7071);
     lowShelfCoefficients (warmShelf, fs, belowNyquist (220.0, fs), 2.5);
     highPassCoefficients (biteHighPass, fs, belowNyquist (350.0, fs), 0.7071);

@@ -1,0 +1,276 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "processor/PluginProcessor.h"
+#include "fonts/Fonts.h"
+#include "Display.h"
+#include "DisplayWidgets.h"
+#include "Logo.h"
+#include "Look.h"
+#include "Widgets.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** Meter ballistics that the editor's timer moves from the processor's meter readings and
+    the painted meters read. Levels in dB (dBFS for peaks and curves).
+*/
+struct MeterBallistics
+{
+    float gainReduction = 0.0f;    // smoothed gain reduction
+    float inputPeak = -120.0f;     // falls 0.6 dB per tick
+    float outputPeak = -120.0f;    // falls 0.6 dB per tick
+    float inputCurve = -120.0f;    // inputPeak smoothed for the history curve
+    float outputCurve = -120.0f;   // outputPeak smoothed for the history curve
+    float inputHold = -120.0f;     // peak hold of inputPeak
+    int inputHoldTicks = 0;        // ticks since inputHold last rose or was reached
+    int tickCount = 0;             // ticks run since the Content was revealed
+    int quietTicks = 0;            // consecutive ticks with the input peak at or below -70 dBFS
+};
+
+/** One caption of the footer's chip strip, in Content coordinates. */
+struct FooterChip
+{
+    juce::String text;
+    juce::Colour colour;
+    int kind = 0;                     // 0 a plain caption, 1 the link to the maker's page
+    juce::Rectangle<int> bounds;      // empty until the chips are laid out
+};
+
+/** Writes the last line of an editor's life to the processor's trace. */
+class DestructionLog
+{
+public:
+    explicit DestructionLog (VX03AudioProcessor& p) noexcept : processor (p) {}
+    ~DestructionLog();
+
+private:
+    VX03AudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE (DestructionLog)
+};
+
+/**
+    The plug-in's editor. Every control lives in one Content component laid out at
+    760 x 540 and drawn scaled, as one picture, to the window's width (570 to 1520 wide at
+    the design's aspect ratio). The Content stays hidden until the glyph warm-up has
+    finished, or for at most 1.5 s, so a new window never shows text being rasterised.
+
+    The upward controls are the ones shown; the downward set is built and bound too but
+    hidden by the layout or never given a parent.
+
+    Members are public so that the nested parts, the timer and the tests can read them.
+    Message thread only.
+*/
+class VX03AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                 public juce::Timer
+{
+public:
+    explicit VX03AudioProcessorEditor (VX03AudioProcessor&);
+    ~VX03AudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    //==============================================================================
+    static constexpr int designWidth = 760;
+    static constexpr int designHeight = 540;
+    static constexpr int minimumWidth = 570;
+    static constexpr int maximumWidth = 1520;
+
+    /** Parent of every control; keeps the design bounds and is scaled by the editor. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (VX03AudioProcessorEditor& e) : editor (e) {}
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
+
+    private:
+        VX03AudioProcessorEditor& editor;
+
+        JUCE_DECLARE_NON_COPYABLE (Content)
+    };
+
+    /** The preset box: shows getText and calls onClick on a click that was not a drag. */
+    class PresetWindow : public juce::Component,
+                         public juce::SettableTooltipClient
+    {
+    public:
+        PresetWindow();
+
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        std::function<juce::String()> getText;
+        std::function<void()> onClick;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (PresetWindow)
+    };
+
+    /** Hears every mouse press on the editor and its descendants, to hand the keyboard
+        focus to the editor. */
+    class ClickFocus : public juce::MouseListener
+    {
+    public:
+        explicit ClickFocus (VX03AudioProcessorEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent&) override;
+
+    private:
+        VX03AudioProcessorEditor& editor;
+
+        JUCE_DECLARE_NON_COPYABLE (ClickFocus)
+    };
+
+    //==============================================================================
+    /** Any mode but 1 switches the processor's mode (resetting its parameters) and lays the
+        editor out again; 1, the upward mode in use, returns at once. */
+    void requestMode (int mode);
+
+    /** Selects a host program; the preset box follows on the next timer tick. */
+    void setProgram (int index);
+
+    /** Adds host program index to menu: id index + 1, ticked when it is currentProgram. */
+    void addProgramItem (juce::PopupMenu& menu, int index, int currentProgram);
+
+    /** The preset menu as it stands now: id 1 "DEFAULT", ids 2..9 the eight presets in
+        capitals, the current one ticked; drawn with the editor's look. */
+    juce::PopupMenu buildPresetMenu();
+
+    /** Result of the preset menu: applies preset itemId - 2 (id 1 is Default). A dismissed
+        menu (0) or an editor that has gone changes nothing. */
+    static void onPresetChosen (juce::Component::SafePointer<VX03AudioProcessorEditor> editor, int itemId);
+
+    /** Result of a menu of host programs: selects program itemId - 1. */
+    static void onProgramChosen (juce::Component::SafePointer<VX03AudioProcessorEditor> editor, int itemId);
+
+    /** One step of a peak hold: the hold follows a level that reaches it; otherwise it stays
+        for 90 steps and then falls by fallPerTick a step, never below the level. */
+    static void stepPeakHold (float level, float& hold, int& ticks, float fallPerTick) noexcept;
+
+    /** Applies the one layout: every control's bounds and visibility, the panel areas. */
+    void layoutControls();
+
+    /** Places a knob centred on (cx, cy) with the diameter and text box width given. */
+    static void placeKnob (vx03ui::Knob& knob, int cx, int cy, int dia, int textWidth);
+
+    /** Fills and places the footer's chip list and clears the hover. */
+    void layoutFooterChips();
+
+    /** The millisecond clock of the reveal wait (the high-resolution counter); replaceable
+        for tests. Message thread only. */
+    static std::function<double()> millisecondClock;
+
+    //==============================================================================
+    DestructionLog destructionLog;
+    bool contentRevealed = false;
+    double revealWaitStartMs = 0.0;
+    ClickFocus clickFocus { *this };
+    bool firstPaintLogged = false;
+    bool firstTickLogged = false;
+
+    VX03AudioProcessor& processorRef;
+
+    vx03ui::Look look;
+    juce::SharedResourcePointer<vx03ui::Fonts> fonts;
+
+    Content content { *this };
+    juce::TooltipWindow tooltipWindow { this, 650 };
+
+    zv::Key prevKey { "PREV", 0, -1 };
+    zv::Key nextKey { "NEXT", 0, +1 };
+    PresetWindow presetWindow;
+    zv::Key outKey { "OUT", 1, 0 };
+    zv::Key inKey { "IN", 1, 0 };
+
+    bool meterSourceIsInput = false;
+    float grNeedle = 0.0f;
+    float vuNeedle = -20.0f;
+    float vuLevel = -120.0f;
+    int leftLedHold = 0, rightLedHold = 0;
+
+    juce::Rectangle<float> outerPanelArea, leftMeterArea, rightMeterArea, ledLadderArea;
+
+    int shownProgram = -1;
+
+    juce::SharedResourcePointer<zv::Logo> logo;
+
+    vx03ui::ChoiceSelector colourSelector;
+    vx03ui::HarmonicPrint harmonicPrint;
+    vx03ui::LinkGlyph linkGlyph;
+    juce::ToggleButton compressToggle { "IN" };
+    vx03ui::ChoiceSelector ratioSelector;
+    vx03ui::ChoiceSelector gainModeSelector;
+    vx03ui::LayerSelector layerSelector;
+    vx03ui::Display display;
+
+    vx03ui::Knob attackKnob, releaseKnob, sidechainKnob, mixKnob, thresholdKnob, inputKnob, weightKnob, outputKnob;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    std::array<std::unique_ptr<SliderAttachment>, 8> sliderAttachments;
+    std::unique_ptr<ButtonAttachment> compressAttachment;
+
+    zv::Key topDownKey { "TOP DOWN", 1, 0 };
+    zv::Key lowLiftKey { "LOW LIFT", 1, 0 };
+    zv::Key learnKey { "LEARN", 1, 0 };
+    std::array<zv::Key, 4> ratioKeys { { { "1:1.5", 1, 0 }, { "1:2", 1, 0 }, { "1:3", 1, 0 }, { "1:4", 1, 0 } } };
+    std::array<zv::Key, 2> releaseKeys { { { "FAST", 1, 0 }, { "AUTO", 1, 0 } } };
+
+    vx03ui::Knob upThresholdKnob, upFloorKnob, upRangeKnob, upRatioKnob, upFocusKnob, upReleaseKnob, upHpfKnob, upMixKnob;
+    std::array<std::unique_ptr<SliderAttachment>, 8> upSliderAttachments;
+
+    bool lowLiftLayout = false;
+    float liftNeedle = 0.0f, liftLevel = 0.0f;
+    int liftLedHold = 0;
+
+    std::vector<FooterChip> chips;
+    int hoveredChip = -1;
+
+    MeterBallistics meters;
+
+    void timerCallback() override;
+
+private:
+    void revealWhenFontsWarm();
+
+    void log (const juce::String& message);
+    void bindKnob (vx03ui::Knob& knob, const char* parameterId, std::unique_ptr<SliderAttachment>& slot);
+    void discardMeterBacklog();
+    void repaintChipStrip();
+
+    // Keys, keyboard and focus.
+    bool ratioKeyIsLit (int index) const;
+    void ratioKeyClicked (int index);
+    bool releaseKeyIsLit (int index) const;
+    void releaseKeyClicked (int index);
+    bool learnKeyIsLit() const;
+    void learnKeyClicked();
+    void setMeterSource (bool showInput);
+    void layersChanged();
+    static void disableClickFocus (juce::Component& component);
+
+    // Preset bar.
+    juce::String presetName() const;
+    void stepPreset (int step);
+    void showPresetMenu();
+    void dismissPresetMenu();
+
+    // The window of the preset menu while it is open; it lives on the desktop, outside the
+    // editor, and must not outlive the look it draws with.
+    juce::Component::SafePointer<juce::Component> presetMenuWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VX03AudioProcessorEditor)
+};

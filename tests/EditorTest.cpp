@@ -1,0 +1,542 @@
+#include "EditorTestFixture.h"
+
+#include <set>
+
+using namespace editortest;
+using Editor = VX03AudioProcessorEditor;
+
+namespace
+{
+    struct KnobBinding { const char* id; vx03ui::Knob& (*knob) (Editor&); };
+    #define KNOB(id, member) { id, [] (Editor& e) -> vx03ui::Knob& { return e.member; } }
+
+    const KnobBinding knobBindings[] {
+        KNOB ("input", inputKnob),             KNOB ("weight", weightKnob),
+        KNOB ("output", outputKnob),           KNOB ("attack", attackKnob),
+        KNOB ("release", releaseKnob),         KNOB ("sidechain", sidechainKnob),
+        KNOB ("mix", mixKnob),                 KNOB ("threshold", thresholdKnob),
+        KNOB ("upThreshold", upThresholdKnob), KNOB ("upFloor", upFloorKnob),
+        KNOB ("upRange", upRangeKnob),         KNOB ("upRatio", upRatioKnob),
+        KNOB ("upFocus", upFocusKnob),         KNOB ("upRelease", upReleaseKnob),
+        KNOB ("upHpf", upHpfKnob),             KNOB ("upMix", upMixKnob),
+    };
+    #undef KNOB
+
+    juce::StringArray editorLines (const TraceCapture& trace)
+    {
+        juce::StringArray result;
+        for (auto& m : trace.messages())
+            if (m.startsWith ("editor: "))
+                result.add (m);
+        return result;
+    }
+}
+
+class PluginEditor : public EditorFixture {};
+
+//==============================================================================
+TEST_F (PluginEditor, CreateEditorOpensHiddenOnTheBackgroundWithItsTimerRunning)
+{
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+
+    EXPECT_EQ (processor->getActiveEditor(), editor.get());
+    EXPECT_FALSE (editor->content.isVisible());
+    EXPECT_EQ (editor->content.getBounds(), juce::Rectangle<int> (0, 0, 760, 540));
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 16);
+    EXPECT_EQ (&editor->getLookAndFeel(), &editor->look);
+    EXPECT_TRUE (editor->getWantsKeyboardFocus());
+
+    const auto image = render (*editor);
+    EXPECT_EQ (image.getPixelAt (380, 270), juce::Colour (0xff222428));
+    EXPECT_EQ (image.getPixelAt (5, 5), juce::Colour (0xff222428));
+}
+
+TEST_F (PluginEditor, FirstTickShowsTheContentWhenTheFontsAreWarm)
+{
+    auto editor = openEditor();
+    tick (*editor);
+
+    EXPECT_TRUE (editor->contentRevealed);
+    EXPECT_TRUE (editor->content.isVisible());
+
+    const auto lines = editorLines (trace);
+    EXPECT_FALSE (lines.contains ("editor: fonts still warming after 1.5 s; showing the window anyway"));
+    EXPECT_TRUE (lines.contains ("editor: text input context unchanged (no window yet); background preload: "
+                                 + vx03ui::readPreloadStatus()));
+    EXPECT_TRUE (lines.contains ("editor: fonts warm after 0 ms waiting; showing the window"));
+}
+
+TEST_F (PluginEditor, ContentWaitsForTheFontsAtMostOneAndAHalfSeconds)
+{
+    WarmupHeldRunning warming;
+    double now = 1000.0;
+    Editor::millisecondClock = [&now] { return now; };
+
+    auto editor = openEditor();
+
+    for (const auto t : { 1000.0, 1800.0, 2499.9 })
+    {
+        now = t;
+        tick (*editor);
+        EXPECT_FALSE (editor->content.isVisible()) << t;
+    }
+
+    now = 2500.0;
+    tick (*editor);
+    EXPECT_TRUE (editor->content.isVisible());
+
+    const auto lines = editorLines (trace);
+    const auto late = lines.indexOf ("editor: fonts still warming after 1.5 s; showing the window anyway");
+    const auto shown = lines.indexOf ("editor: fonts warm after 1500 ms waiting; showing the window");
+    ASSERT_GE (late, 0);
+    EXPECT_GT (shown, late);
+
+    // Revealed once: later ticks write no more of these lines.
+    now = 4000.0;
+    tick (*editor);
+    EXPECT_EQ (editorLines (trace).size(), lines.size());
+}
+
+//==============================================================================
+TEST_F (PluginEditor, ShowsExactlyTheUpwardControls)
+{
+    auto editor = openEditor();
+    auto& e = *editor;
+
+    const std::set<juce::Component*> expected {
+        &e.upThresholdKnob, &e.upFloorKnob, &e.upRangeKnob, &e.upFocusKnob, &e.upHpfKnob, &e.upMixKnob,
+        &e.inputKnob, &e.outputKnob, &e.compressToggle, &e.learnKey, &e.colourSelector,
+        &e.ratioKeys[0], &e.ratioKeys[1], &e.ratioKeys[2], &e.ratioKeys[3], &e.releaseKeys[0], &e.releaseKeys[1],
+        &e.prevKey, &e.presetWindow, &e.nextKey,
+    };
+
+    std::set<juce::Component*> visible;
+    for (auto* child : e.content.getChildren())
+        if (child->isVisible())
+            visible.insert (child);
+
+    EXPECT_EQ (visible, expected);
+
+    for (auto* orphan : std::initializer_list<juce::Component*> { &e.outKey, &e.inKey, &e.display, &e.layerSelector })
+        EXPECT_EQ (orphan->getParentComponent(), nullptr);
+
+    for (auto* modeKey : { &e.topDownKey, &e.lowLiftKey })
+    {
+        EXPECT_EQ (modeKey->getParentComponent(), &e.content);
+        EXPECT_FALSE (modeKey->isVisible());
+        EXPECT_FALSE (modeKey->getBounds().isEmpty());
+    }
+
+    // The corner resizer and the tooltip window belong to the editor, so they are not scaled.
+    int resizers = 0;
+    for (auto* child : e.getChildren())
+        resizers += dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (resizers, 1);
+    EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
+    EXPECT_TRUE (e.lowLiftLayout);
+}
+
+TEST_F (PluginEditor, NoControlTakesTheKeyboardFocusOnAClick)
+{
+    auto editor = openEditor();
+
+    std::function<void (juce::Component&)> check = [&] (juce::Component& c)
+    {
+        if (dynamic_cast<juce::TextEditor*> (&c) == nullptr)
+        {
+            EXPECT_FALSE (c.getMouseClickGrabsKeyboardFocus()) << c.getName() << " " << typeid (c).name();
+        }
+        for (auto* child : c.getChildren())
+            check (*child);
+    };
+    check (*editor);
+}
+
+TEST_F (PluginEditor, KnobsAndParametersMoveEachOther)
+{
+    auto editor = openEditor();
+
+    for (const auto& binding : knobBindings)
+    {
+        SCOPED_TRACE (binding.id);
+        auto& knob = binding.knob (*editor);
+        auto& param = parameter (binding.id);
+        const auto& range = param.getNormalisableRange();
+
+        const auto towards = range.snapToLegalValue (range.convertFrom0to1 (0.3f));
+        knob.setValue (towards, juce::sendNotificationSync);
+        EXPECT_NEAR (plain (binding.id), towards, 1e-4f);
+
+        const auto back = range.snapToLegalValue (range.convertFrom0to1 (0.7f));
+        param.setValueNotifyingHost (param.convertTo0to1 (back));
+        EXPECT_NEAR (knob.getValue(), back, 1e-4);
+
+        EXPECT_EQ (knob.getTitle(), param.getName (32));
+    }
+
+    editor->compressToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (plain ("compress"), 0.0f);
+    parameter ("compress").setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (editor->compressToggle.getToggleState());
+
+    parameter ("colour").setValueNotifyingHost (parameter ("colour").convertTo0to1 (2.0f));
+    EXPECT_EQ (editor->colourSelector.selectedIndex, 2);
+
+    parameter ("gainMode").setValueNotifyingHost (parameter ("gainMode").convertTo0to1 (0.0f));
+    EXPECT_EQ (editor->linkGlyph.modeIndex, 0);
+    EXPECT_EQ (editor->gainModeSelector.selectedIndex, 0);
+}
+
+TEST_F (PluginEditor, DoubleClickOrAltClickResetsAKnobAsOneGesture)
+{
+    auto editor = openEditor();
+    auto& knob = editor->upThresholdKnob;
+    auto& param = parameter ("upThreshold");
+    const auto defaultPlain = param.convertFrom0to1 (param.getDefaultValue());
+
+    const auto reset = [&] (auto&& click)
+    {
+        param.setValueNotifyingHost (param.convertTo0to1 (-50.0f));
+        ASSERT_NE (plain ("upThreshold"), defaultPlain);
+
+        GestureLog log;
+        param.addListener (&log);
+        click();
+        param.removeListener (&log);
+
+        EXPECT_EQ (log.events, "[v]");
+        EXPECT_NEAR (plain ("upThreshold"), defaultPlain, 1e-4f);
+    };
+
+    reset ([&] { knob.mouseDown (mouseAt (knob, 30.0f, 30.0f, juce::ModifierKeys::altModifier));
+                 knob.mouseUp (mouseAt (knob, 30.0f, 30.0f, juce::ModifierKeys::altModifier)); });
+    reset ([&] { knob.mouseDoubleClick (mouseAt (knob, 30.0f, 30.0f)); });
+}
+
+TEST_F (PluginEditor, ControlsCarryTheirTooltips)
+{
+    auto editor = openEditor();
+    auto& e = *editor;
+
+    // The keys and the hidden knob they stand in for describe different ends of the range.
+    EXPECT_EQ (e.ratioKeys[0].getTooltip(), "How hard it lifts below the Threshold. 1:1.5 is gentle; 1:4 is strong.");
+    EXPECT_EQ (e.upRatioKnob.getTooltip(), "How hard it lifts below the Threshold. 1:2 is gentle; 1:4 is strong.");
+    EXPECT_EQ (e.lowLiftKey.getTooltip(),
+               "Low Lift: brings the quiet parts up and leaves the loud ones alone (upward compression).\n"
+               "Switching starts it from scratch: settings don't carry over between Top Down and Low Lift.");
+
+    std::function<void (juce::Component&)> check = [&] (juce::Component& c)
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (&c);
+        if (client != nullptr && dynamic_cast<juce::Label*> (&c) == nullptr)
+        {
+            EXPECT_TRUE (client->getTooltip().isNotEmpty()) << typeid (c).name() << " at " << c.getBounds().toString();
+        }
+        for (auto* child : c.getChildren())
+            check (*child);
+    };
+    check (e.content);
+
+    for (auto* orphan : std::initializer_list<juce::SettableTooltipClient*> { &e.outKey, &e.inKey, &e.layerSelector })
+        EXPECT_TRUE (orphan->getTooltip().isNotEmpty());
+}
+
+//==============================================================================
+TEST_F (PluginEditor, SavedWidthSizesTheWindow)
+{
+    const struct { int saved, width, height; } cases[] {
+        { 0, 760, 540 }, { -5, 760, 540 }, { 400, 570, 405 }, { 589, 589, 418 }, { 761, 761, 541 }, { 2000, 1520, 1080 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.saved);
+        processor->setUiWidth (c.saved);
+        auto editor = openEditor();
+
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_EQ (processor->getUiWidth(), c.width);
+        EXPECT_EQ (editor->content.getTransform(), juce::AffineTransform::scale ((float) c.width / 760.0f));
+        EXPECT_EQ (editor->content.getBounds(), juce::Rectangle<int> (0, 0, 760, 540));
+    }
+}
+
+TEST_F (PluginEditor, ResizingKeepsTheWidthForTheNextEditor)
+{
+    {
+        auto editor = openEditor();
+        editor->setSize (1000, 710);
+        EXPECT_EQ (processor->getUiWidth(), 1000);
+
+        // A host that ignores the aspect ratio: the Content follows the width alone.
+        editor->setSize (1140, 900);
+        EXPECT_EQ (editor->getLocalArea (&editor->content, editor->content.getLocalBounds().toFloat()),
+                   juce::Rectangle<float> (0.0f, 0.0f, 1140.0f, 810.0f));
+
+        // No width: no singular transform, and the width kept is the last real one.
+        const auto transform = editor->content.getTransform();
+        editor->setSize (0, 0);
+        EXPECT_EQ (editor->content.getTransform(), transform);
+        EXPECT_EQ (processor->getUiWidth(), 1140);
+    }
+
+    auto next = openEditor();
+    EXPECT_EQ (next->getWidth(), 1140);
+    EXPECT_EQ (next->getHeight(), 810);
+}
+
+//==============================================================================
+namespace
+{
+    using ControlOf = juce::Component& (*) (Editor&);
+    struct Placed { const char* name; ControlOf of; juce::Rectangle<float> design; };
+
+    // A control of the editor by member name.
+    #define CONTROL(member) #member, [] (Editor& e) -> juce::Component& { return e.member; }
+
+    const Placed placements[] {
+        { CONTROL (upThresholdKnob), {  29,  50,  66, 83 } },
+        { CONTROL (upFloorKnob),     { 113,  50,  66, 83 } },
+        { CONTROL (upRangeKnob),     { 197,  50,  66, 83 } },
+        { CONTROL (upMixKnob),       { 282,  52,  64, 79 } },
+        { CONTROL (upHpfKnob),       { 414,  52,  64, 79 } },
+        { CONTROL (upFocusKnob),     { 494,  46,  72, 91 } },
+        { CONTROL (inputKnob),       { 581,  50,  66, 83 } },
+        { CONTROL (outputKnob),      { 665,  50,  66, 83 } },
+        { CONTROL (compressToggle),  {  30, 178,  84, 22 } },
+        { CONTROL (learnKey),        { 118, 178,  84, 22 } },
+        { CONTROL (colourSelector),  { 216, 178, 162, 22 } },
+        { CONTROL (ratioKeys[0]),    { 392, 178,  52, 22 } },
+        { CONTROL (ratioKeys[1]),    { 447, 178,  52, 22 } },
+        { CONTROL (ratioKeys[2]),    { 502, 178,  52, 22 } },
+        { CONTROL (ratioKeys[3]),    { 557, 178,  52, 22 } },
+        { CONTROL (releaseKeys[0]),  { 620, 178,  54, 22 } },
+        { CONTROL (releaseKeys[1]),  { 676, 178,  54, 22 } },
+        { CONTROL (topDownKey),      { 294, 458, 118, 22 } },
+        { CONTROL (lowLiftKey),      { 294, 484, 118, 22 } },
+        { CONTROL (prevKey),         { 430, 470,  28, 24 } },
+        { CONTROL (presetWindow),    { 464, 470, 232, 24 } },
+        { CONTROL (nextKey),         { 702, 470,  28, 24 } },
+    };
+    #undef CONTROL
+
+    juce::Rectangle<float> inEditor (Editor& editor, juce::Component& control)
+    {
+        return editor.getLocalArea (&control, control.getLocalBounds().toFloat());
+    }
+}
+
+class EditorLayout : public EditorFixture,
+                     public ::testing::WithParamInterface<int> {};
+
+TEST_P (EditorLayout, ControlsSitAtTheirDesignPlacesScaledByTheWidth)
+{
+    const auto width = GetParam();
+    processor->setUiWidth (width);
+    auto editor = openEditor();
+    const auto scale = (float) width / 760.0f;
+
+    for (const auto& p : placements)
+    {
+        SCOPED_TRACE (p.name);
+        auto& control = p.of (*editor);
+        EXPECT_EQ (control.getBounds().toFloat(), p.design);
+
+        const auto expected = p.design * scale;
+        const auto actual = inEditor (*editor, control);
+        EXPECT_NEAR (actual.getX(), expected.getX(), 1e-3f);
+        EXPECT_NEAR (actual.getY(), expected.getY(), 1e-3f);
+        EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1e-3f);
+        EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Widths, EditorLayout, ::testing::Values (570, 760, 1140, 1520),
+                          [] (const ::testing::TestParamInfo<int>& width) { return "Width" + std::to_string (width.param); });
+
+TEST_F (PluginEditor, AtWidth1140TheFocusKnobAndColourSelectorSitWhereTheyShould)
+{
+    processor->setUiWidth (1140);
+    auto editor = openEditor();
+
+    EXPECT_EQ (inEditor (*editor, editor->upFocusKnob), juce::Rectangle<float> (741.0f, 69.0f, 108.0f, 136.5f));
+    EXPECT_EQ (inEditor (*editor, editor->colourSelector), juce::Rectangle<float> (324.0f, 267.0f, 243.0f, 33.0f));
+}
+
+TEST_F (PluginEditor, KnobsCarryTheirPlacementAndAnEditableTextBox)
+{
+    auto editor = openEditor();
+    auto& focus = editor->upFocusKnob;
+
+    EXPECT_EQ ((int) focus.getProperties()["dia"], 62);
+    EXPECT_EQ ((int) focus.getProperties()["cy"], 80);
+
+    auto& input = editor->inputKnob;
+    EXPECT_EQ (input.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_EQ (input.getTextBoxWidth(), 66);
+    EXPECT_EQ (input.getTextBoxHeight(), 20);
+    EXPECT_TRUE (input.isTextBoxEditable());
+}
+
+TEST_F (PluginEditor, PanelAreasAndFooterChipAreLaidOut)
+{
+    auto editor = openEditor();
+
+    EXPECT_EQ (editor->outerPanelArea, juce::Rectangle<float> (4, 4, 752, 532));
+    EXPECT_EQ (editor->leftMeterArea, juce::Rectangle<float> (60, 226, 300, 188));
+    EXPECT_EQ (editor->rightMeterArea, juce::Rectangle<float> (400, 226, 300, 188));
+    EXPECT_EQ (editor->ledLadderArea, juce::Rectangle<float> (371, 236, 18, 168));
+
+    ASSERT_EQ (editor->chips.size(), 1u);
+    const auto& chip = editor->chips.front();
+    EXPECT_EQ (chip.text, "MORE FROM QUOR AUDIO");
+    EXPECT_EQ (chip.colour, vx03ui::greyLight);
+    EXPECT_EQ (chip.kind, 1);
+    EXPECT_EQ (chip.bounds.getRight(), 730);
+    EXPECT_EQ (chip.bounds.getY(), 502);
+    EXPECT_EQ (chip.bounds.getHeight(), 16);
+    EXPECT_GT (chip.bounds.getWidth(), 60);
+    EXPECT_EQ (editor->hoveredChip, -1);
+}
+
+TEST_F (PluginEditor, ModeRequestsKeepTheOneLayout)
+{
+    auto editor = openEditor();
+    parameter ("upRange").setValueNotifyingHost (0.9f);
+    const auto before = plain ("upRange");
+
+    editor->requestMode (1);
+    EXPECT_EQ (plain ("upRange"), before);
+
+    std::vector<juce::Rectangle<int>> bounds;
+    for (auto* child : editor->content.getChildren())
+        bounds.push_back (child->getBounds());
+
+    editor->shownProgram = 4;
+    editor->requestMode (0);
+
+    EXPECT_NEAR (plain ("upRange"), parameter ("upRange").convertFrom0to1 (parameter ("upRange").getDefaultValue()), 1e-4f);
+    EXPECT_EQ (plain ("mode"), 0.0f);
+    EXPECT_EQ (editor->shownProgram, -1);
+    EXPECT_TRUE (editor->lowLiftLayout);
+
+    size_t i = 0;
+    for (auto* child : editor->content.getChildren())
+        EXPECT_EQ (child->getBounds(), bounds[i++]);
+}
+
+TEST_F (PluginEditor, ProgramsCanBeSelectedAndListed)
+{
+    auto editor = openEditor();
+
+    editor->shownProgram = 0;
+    editor->setProgram (3);
+    EXPECT_EQ (processor->getCurrentProgram(), 3);
+    EXPECT_EQ (editor->shownProgram, -1);
+
+    juce::PopupMenu menu;
+    editor->addProgramItem (menu, 0, 3);
+    editor->addProgramItem (menu, 3, 3);
+
+    juce::PopupMenu::MenuItemIterator items (menu);
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().itemID, 1);
+    EXPECT_EQ (items.getItem().text, processor->getProgramName (0));
+    EXPECT_FALSE (items.getItem().isTicked);
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().itemID, 4);
+    EXPECT_EQ (items.getItem().text, processor->getProgramName (3));
+    EXPECT_TRUE (items.getItem().isTicked);
+    EXPECT_TRUE (items.getItem().isEnabled);
+}
+
+TEST (EditorPeakHold, HoldsNinetyStepsThenFalls)
+{
+    const struct { float level, hold; int ticks; float expectedHold; int expectedTicks; } cases[] {
+        { 5.0f,   3.0f,  40, 5.0f,  0 },    // a higher level takes the hold
+        { 3.0f,   3.0f,  40, 3.0f,  0 },    // reaching it counts as rising
+        { -10.0f, 0.0f,  89, 0.0f,  90 },   // still held
+        { -10.0f, 0.0f,  90, -0.5f, 91 },   // the 91st step below falls
+        { -0.2f,  0.0f,  90, -0.2f, 91 },   // never below the level
+    };
+
+    for (const auto& c : cases)
+    {
+        auto hold = c.hold;
+        auto ticks = c.ticks;
+        VX03AudioProcessorEditor::stepPeakHold (c.level, hold, ticks, 0.5f);
+        EXPECT_FLOAT_EQ (hold, c.expectedHold) << c.level << " " << c.ticks;
+        EXPECT_EQ (ticks, c.expectedTicks) << c.level << " " << c.ticks;
+    }
+}
+
+//==============================================================================
+TEST_F (PluginEditor, OpeningDiscardsMeterReadingsGatheredWhileClosed)
+{
+    auto& meters = processor->getMeters();
+    meters.raiseInputPeak (-3.0f);
+    meters.raiseOutputPeak (-1.0f);
+    meters.raiseLift (9.0f);
+    meters.raiseGainReduction (4.0f);
+    meters.addSamples (48000u * 3600u);
+    for (int ch = 0; ch < 2; ++ch)
+        meters.addSums (ch, 1000.0, 1000.0);
+
+    auto editor = openEditor();
+
+    const auto left = meters.peek();
+    EXPECT_EQ (left.inputPeakDb, -120.0f);
+    EXPECT_EQ (left.outputPeakDb, -120.0f);
+    EXPECT_EQ (left.liftPeakDb, 0.0f);
+    EXPECT_EQ (left.gainReductionDb, 0.0f);
+    EXPECT_EQ (left.sampleCount, 0u);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (left.inputSumSquares[ch], 0.0);
+        EXPECT_EQ (left.outputSumSquares[ch], 0.0);
+    }
+}
+
+TEST_F (PluginEditor, LifeWritesItsTraceLinesInOrder)
+{
+    auto editor = openEditor();
+    tick (*editor);
+    editor.reset();
+
+    const auto lines = editorLines (trace);
+    ASSERT_GE (lines.size(), 6);
+    EXPECT_EQ (lines[0], "editor: creating");
+    EXPECT_EQ (lines[1], "editor: constructor body starts");
+    EXPECT_EQ (lines[2], "editor: constructor done");
+    EXPECT_EQ (lines[3], "editor: created");
+    EXPECT_EQ (lines[lines.size() - 2], "editor: closed");
+    EXPECT_EQ (lines[lines.size() - 1], "editor: fully destroyed");
+    EXPECT_EQ (processor->getActiveEditor(), nullptr);
+}
+
+//==============================================================================
+TEST_F (PluginEditor, RendersAtTheDesignWidthAndAtTwiceIt)
+{
+    juce::Image images[2];
+    int i = 0;
+
+    for (const auto width : { 760, 1520 })
+    {
+        processor->setUiWidth (width);
+        auto editor = openEditor();
+        tick (*editor);
+        ASSERT_TRUE (editor->content.isVisible());
+
+        images[i] = render (*editor);
+        EXPECT_GT (writeSheet (images[i], "editor-" + juce::String (width) + ".png").getSize(), 20000);
+        ++i;
+    }
+
+    // One picture at two scales: the panel, a key cap and the selector agree.
+    for (const auto& point : { juce::Point<int> (12, 300), juce::Point<int> (160, 190), juce::Point<int> (297, 189) })
+        EXPECT_TRUE (coloursNear (images[1].getPixelAt (point.x * 2, point.y * 2), images[0].getPixelAt (point.x, point.y), 24))
+            << point.toString();
+}
