@@ -4,6 +4,8 @@
 # search; it builds the same entry point with the project's compiler and replays the seeds
 # (fuzz/CMakeLists.txt).
 # Crashing inputs are written to build-fuzz/ as crash-*, the growing corpus to build-fuzz/state-corpus/.
+# A warning only clang gives does not stop the search (CI, with the project's compiler, treats
+# warnings as errors).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,7 +15,7 @@ flags="-fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVX03_BUILD_FUZZ=ON -DVX03_BUILD_TESTS=OFF \
+    -DVX03_BUILD_FUZZ=ON -DVX03_BUILD_TESTS=OFF -DVX03_WARNINGS_AS_ERRORS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
 cmake --build "$build" --target vx03_state_fuzz --parallel "${VX03_JOBS:-$(nproc)}"
 

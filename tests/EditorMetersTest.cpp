@@ -202,7 +202,7 @@ struct AreaCase
     juce::Rectangle<float> area;
 };
 
-void PrintTo (const AreaCase& c, std::ostream* os) { *os << c.name; }
+static void PrintTo (const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 class MeterTexts : public EditorMeters, public ::testing::WithParamInterface<AreaCase> {};
 

@@ -41,6 +41,9 @@ TEST (ProcessorBlock, OutputIsIndependentOfTheHostBlockSize)
     EXPECT_EQ (steady[1], ragged[1]);
 }
 
+namespace
+{
+// In a namespace of this file's own: another file's RateCase has other fields.
 struct RateCase
 {
     double rate;
@@ -48,6 +51,7 @@ struct RateCase
 };
 
 class ProcessorLatency : public ::testing::TestWithParam<RateCase> {};
+} // namespace
 
 TEST_P (ProcessorLatency, ReportsTheLookAheadAfterPreparation)
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-void installXErrorReporter();   // host/X11Support.cpp
+#include "host/X11Support.h"
 
 // Starts the JUCE runtime (message manager, fonts) once for the whole suite.
 int main (int argc, char** argv)

@@ -160,7 +160,6 @@ private:
     std::vector<float> dryDelayLines[2];
     std::vector<float> inGainDelayLine;
     int dryDelayIndex = 0;
-    float preparedInGain = 1.0f;
 
     int topDownLatency = 0;
 };

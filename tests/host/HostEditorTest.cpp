@@ -1,14 +1,10 @@
 #include "HostFixture.h"
+#include "X11Support.h"
 
 #include <malloc.h>
 
 #include <cstdlib>
 #include <vector>
-
-// X11Support.cpp
-bool grabScreenArea (int x, int y, int width, int height, unsigned int* argb);
-bool clickScreenAt (int x, int y);
-int countShownTopLevelWindows();
 
 // The plug-in's editor as a host shows it: created through the VST3 view, embedded in a
 // window on the (virtual) display, resized, closed and reopened.

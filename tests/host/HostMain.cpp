@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-void installXErrorReporter();   // X11Support.cpp
+#include "X11Support.h"
 
 int main (int argc, char** argv)
 {

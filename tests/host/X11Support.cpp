@@ -1,5 +1,7 @@
 // The X11 calls of the host tests, kept apart from JUCE's headers: Xlib's macros (None, Bool,
 // Status) clash with them.
+#include "X11Support.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
