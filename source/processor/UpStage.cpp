@@ -413,11 +413,12 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
     // Per sample and independent of any state: the instant transient score (0..1) and the
     // static lift (dB) that the curve asks for while the gate is open.
+    const LiftCurve curve = cv.curve;   // a local: the stores below cannot reach it
     for (int i = 0; i < n; i += 4)
     {
         const Float4 level = Float4::load (levelDb + i);
         instantTransientScore (level, Float4::load (envelope + i), Float4::load (slow + i)).store (instantScore + i);
-        staticLiftDb (level, cv.curve).store (staticTarget + i);
+        staticLiftDb (level, curve).store (staticTarget + i);
     }
 
     // Ballistics: transient weight, gate, focus weighting, attack and release of the lift (dB),
@@ -464,12 +465,14 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                       && warmWeight.isSettled() && neutralWeight.isSettled() && biteWeight.isSettled();
     if (settled)
     {
+        // Locals: the output could alias the members, which would then be reloaded per sample.
         const float inverseIn = 1.0f / std::max (inGain.value, minGainDivisor);
         const Float4 k = linked ? outGain.value * inverseIn : outGain.value;
         const Float4 warmAndBite = simd::twoPairs (warmWeight.value, biteWeight.value);
+        const Float4 neutral = neutralWeight.value, mixAmount = mix.value, inverse = inverseIn, dry = dryThrough.value;
 
         for (int i = 0; i < n; ++i)
-            output (i, warmAndBite, neutralWeight.value, mix.value, k, inverseIn, dryThrough.value);
+            output (i, warmAndBite, neutral, mixAmount, k, inverse, dry);
     }
     else
     {
