@@ -28,29 +28,7 @@ namespace
         const auto scoring = both (envelope > Float4 (1.0e-5f), envelope > slowRef * Float4 (1.2589254f));
         return zeroUnless (scoring, score);
     }
-}
 
-UpParams UpParams::sanitised() const noexcept
-{
-    const UpParams defaults;
-    UpParams p = *this;
-    p.inputDb       = finiteWithin (inputDb,       defaults.inputDb,       -100.0f, 48.0f);
-    p.outputDb      = finiteWithin (outputDb,      defaults.outputDb,      -100.0f, 48.0f);
-    p.thresholdDb   = finiteWithin (thresholdDb,   defaults.thresholdDb,   -120.0f, 0.0f);
-    p.floorDb       = finiteWithin (floorDb,       defaults.floorDb,       -120.0f, 0.0f);
-    p.rangeDb       = finiteWithin (rangeDb,       defaults.rangeDb,       0.0f, 48.0f);
-    p.ratio         = finiteWithin (ratio,         defaults.ratio,         1.0f, 100.0f);
-    p.focus         = finiteWithin (focus,         defaults.focus,         -100.0f, 100.0f);
-    p.releaseMs     = finiteWithin (releaseMs,     defaults.releaseMs,     0.0f, 1.0e6f);
-    p.detectorHpfHz = finiteWithin (detectorHpfHz, defaults.detectorHpfHz, 0.0f, 1.0e5f);
-    p.mix           = finiteWithin (mix,           defaults.mix,           0.0f, 1.0f);
-    p.character     = std::clamp (character, 0, 2);
-    return p;
-}
-
-//==============================================================================
-namespace
-{
     // A float one-pole stalls short of a non-zero target once its step falls below half an
     // ulp (about 1e-4 relative at 48 kHz, 3.5e-4 at 192 kHz), which would leave dry-through and
     // the gains forever a hair off. Within these tolerances a smoothed value takes its target:
@@ -77,6 +55,25 @@ namespace
     }
 }
 
+UpParams UpParams::sanitised() const noexcept
+{
+    const UpParams defaults;
+    UpParams p = *this;
+    p.inputDb       = finiteWithin (inputDb,       defaults.inputDb,       -100.0f, 48.0f);
+    p.outputDb      = finiteWithin (outputDb,      defaults.outputDb,      -100.0f, 48.0f);
+    p.thresholdDb   = finiteWithin (thresholdDb,   defaults.thresholdDb,   -120.0f, 0.0f);
+    p.floorDb       = finiteWithin (floorDb,       defaults.floorDb,       -120.0f, 0.0f);
+    p.rangeDb       = finiteWithin (rangeDb,       defaults.rangeDb,       0.0f, 48.0f);
+    p.ratio         = finiteWithin (ratio,         defaults.ratio,         1.0f, 100.0f);
+    p.focus         = finiteWithin (focus,         defaults.focus,         -100.0f, 100.0f);
+    p.releaseMs     = finiteWithin (releaseMs,     defaults.releaseMs,     0.0f, 1.0e6f);
+    p.detectorHpfHz = finiteWithin (detectorHpfHz, defaults.detectorHpfHz, 0.0f, 1.0e5f);
+    p.mix           = finiteWithin (mix,           defaults.mix,           0.0f, 1.0f);
+    p.character     = std::clamp (character, 0, 2);
+    return p;
+}
+
+//==============================================================================
 struct UpStage::CallValues
 {
     float atk, sus;   // focus toward attack, toward sustain: 0..1, one of them 0
