@@ -16,6 +16,13 @@ namespace
         return p.getParameterTree().getParameter (id);
     }
 
+    // The regular face at a base size times 1.15 (in single precision), slightly spaced: the
+    // footer, the meter captions and the chips.
+    juce::Font captionFont (float baseHeight)
+    {
+        return vx03ui::Fonts::makeFont (baseHeight * 1.15f, 0, 0.06f);
+    }
+
     constexpr const char* harmonicPrintTip = "How much harmonic weight is being added right now, measured on the audio. "
                                              "It grows as you drive harder and compress more.";
 }
@@ -333,7 +340,7 @@ void VX03AudioProcessorEditor::layoutFooterChips()
     chips.push_back ({ "MORE FROM QUOR AUDIO", vx03ui::greyLight, 1, {} });
 
     // Right-aligned at x 730, from the last chip to the first, side by side.
-    const auto font = vx03ui::Fonts::makeFont (8.5f * 1.15f, 0, 0.06f);
+    const auto font = captionFont (8.5f);
     auto x = 730;
 
     for (auto chip = chips.rbegin(); chip != chips.rend(); ++chip)
@@ -387,46 +394,13 @@ void VX03AudioProcessorEditor::stepPeakHold (float level, float& hold, int& tick
     vx03ui::stepPeakHold (level, hold, ticks, fallPerTick);
 }
 
-//==============================================================================
-namespace
-{
-    juce::Font captionFont (float baseHeight, int style)
-    {
-        return vx03ui::Fonts::makeFont (baseHeight * 1.15f, style, 0.06f);
-    }
-
-    // Whether any of area, grown by a margin for glyphs and strokes that reach past their box,
-    // lies inside the clip: drawing wholly outside it changes no pixel, so it is skipped.
-    bool meetsClip (juce::Graphics& g, juce::Rectangle<float> area)
-    {
-        return g.clipRegionIntersects (area.expanded (4.0f).getSmallestIntegerContainer());
-    }
-
-    // The box and the text's own width, whichever is wider, about the box's centre.
-    juce::Rectangle<float> centredTextBounds (const juce::String& text, const juce::Font& font, juce::Rectangle<float> box)
-    {
-        return box.withSizeKeepingCentre (std::max (box.getWidth(), vx03ui::stringWidth (font, text)), box.getHeight());
-    }
-
-    void drawCentredCaption (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
-                             juce::Rectangle<float> box)
-    {
-        if (meetsClip (g, centredTextBounds (text, font, box)))
-            vx03ui::drawWholeText (g, text, box, font, colour, juce::Justification::centred);
-    }
-
-    const juce::Rectangle<float> logoArea { 58.0f - 25.0f * 1.125f, 482.0f - 25.0f * 1.125f, 25.0f * 2.25f, 25.0f * 2.25f };
-    const juce::Rectangle<float> titleArea { 94.0f, 472.5f, 186.0f, 17.2f };
-}
-
 void VX03AudioProcessorEditor::Content::paint (juce::Graphics& g)
 {
     const ScopedMaxTimer timer (contentPaintMaxMs);
     const auto& e = editor;
 
     vx03ui::Palette::select (e.lowLiftLayout);
-    g.fillAll (juce::Colour (0xff0f0f10));
-    vx03ui::drawPanel (g, e.outerPanelArea, 8.0f);
+    editor.panelLayer.draw (g, getLocalBounds().toFloat(), juce::Colour (0xff0f0f10), e.outerPanelArea, 8.0f);
 
     if (e.lowLiftLayout)
     {
@@ -450,12 +424,11 @@ void VX03AudioProcessorEditor::Content::paint (juce::Graphics& g)
     e.drawKnobCaption (g, e.inputKnob, "INPUT", false);
     e.drawKnobCaption (g, e.outputKnob, "OUTPUT", false);
 
-    if (meetsClip (g, logoArea))
-        vx03ui::drawLogo (g, logoArea.getCentre(), 25.0f);
+    vx03ui::drawLogo (g, { 58.0f, 482.0f }, 25.0f);
 
-    if (meetsClip (g, titleArea))
-        vx03ui::drawFittedTitle (g, e.lowLiftLayout ? "ZE-1" : "COMPRESSOR", vx03ui::Fonts::makeFont (20.0f, 2, 0.0f),
-                                 titleArea.getPosition(), titleArea.getHeight(), titleArea.getWidth(), vx03ui::Palette::ink);
+    // Its outline 17.2 px tall from (94, 472.5), squeezed to 186 px should it be wider.
+    vx03ui::drawFittedTitle (g, e.lowLiftLayout ? "ZE-1" : "COMPRESSOR", vx03ui::Fonts::makeFont (20.0f, 2, 0.0f),
+                             { 94.0f, 472.5f }, 17.2f, 186.0f, vx03ui::Palette::ink);
 
     e.drawFooterTexts (g);
     e.drawMeters (g);
@@ -475,12 +448,13 @@ void VX03AudioProcessorEditor::drawKnobCaption (juce::Graphics& g, const vx03ui:
     const auto colour = bold ? vx03ui::Palette::ink : vx03ui::Palette::inkStrong;
 
     // A 12 px band that ends 10 px above the top of the knob's circle.
-    drawCentredCaption (g, text, font, colour, { (float) (centreX - 60), (float) (cy - dia / 2 - 22), 120.0f, 12.0f });
+    vx03ui::drawWholeText (g, text, { (float) (centreX - 60), (float) (cy - dia / 2 - 22), 120.0f, 12.0f }, font, colour,
+                           juce::Justification::centred);
 }
 
 void VX03AudioProcessorEditor::drawFooterTexts (juce::Graphics& g) const
 {
-    const auto font = captionFont (9.0f, 0);
+    const auto font = captionFont (9.0f);
 
     struct FooterText { juce::String text; juce::Colour colour; };
     const FooterText texts[] {
@@ -495,10 +469,7 @@ void VX03AudioProcessorEditor::drawFooterTexts (juce::Graphics& g) const
     for (const auto& t : texts)
     {
         const auto w = vx03ui::stringWidth (font, t.text);
-        const juce::Rectangle<float> box (x, 495.0f, w + 4.0f, 14.0f);
-
-        if (meetsClip (g, box))
-            vx03ui::drawWholeText (g, t.text, box, font, t.colour, juce::Justification::centredLeft);
+        vx03ui::drawWholeText (g, t.text, { x, 495.0f, w + 4.0f, 14.0f }, font, t.colour, juce::Justification::centredLeft);
 
         x += w + 12.0f;
     }
@@ -509,17 +480,12 @@ void VX03AudioProcessorEditor::drawMeters (juce::Graphics& g) const
     const auto compressorIn = compressToggle.getToggleState();
     const auto needleAlpha = compressorIn ? 1.0f : 0.5f;
 
-    // The meters reach past their areas only by their drop shadow.
-    if (meetsClip (g, leftMeterArea.expanded (12.0f)))
-    {
-        if (lowLiftLayout)
-            vx03ui::drawVuMeter (g, leftMeterArea, meters.liftNeedle, compressorIn && meters.liftLedHold > 0, needleAlpha);
-        else
-            vx03ui::drawNeedleMeter (g, leftMeterArea, -meters.grNeedle, compressorIn && meters.leftLedHold > 0, {}, needleAlpha);
-    }
+    if (lowLiftLayout)
+        vx03ui::drawVuMeter (g, leftMeterArea, meters.liftNeedle, compressorIn && meters.liftLedHold > 0, needleAlpha);
+    else
+        vx03ui::drawNeedleMeter (g, leftMeterArea, -meters.grNeedle, compressorIn && meters.leftLedHold > 0, {}, needleAlpha);
 
-    if (meetsClip (g, rightMeterArea.expanded (12.0f)))
-        vx03ui::drawNeedleMeter (g, rightMeterArea, meters.vuNeedle, meters.rightLedHold > 0, {}, 1.0f);
+    vx03ui::drawNeedleMeter (g, rightMeterArea, meters.vuNeedle, meters.rightLedHold > 0, {}, 1.0f);
 
     const auto& ladder = ledLadderArea;
     g.setColour (vx03ui::bezelDark);
@@ -536,15 +502,18 @@ void VX03AudioProcessorEditor::drawMeters (juce::Graphics& g) const
 
 void VX03AudioProcessorEditor::drawMeterCaptions (juce::Graphics& g) const
 {
-    const auto font = captionFont (10.5f, 0);
+    const auto font = captionFont (10.5f);
     const auto colour = vx03ui::Palette::inkStrong;
     const auto top = leftMeterArea.getBottom() + 6.0f;
 
-    drawCentredCaption (g, lowLiftLayout ? "LIFT" : "GAIN REDUCTION", font, colour,
-                        { leftMeterArea.getX(), top, leftMeterArea.getWidth(), 14.0f });
-    drawCentredCaption (g, "IN", font, colour,
-                        { ledLadderArea.getX() + ledLadderArea.getWidth() / 2.0f - 14.0f, top, 28.0f, 14.0f });
-    drawCentredCaption (g, "OUTPUT", font, colour, { rightMeterArea.getX(), top, rightMeterArea.getWidth(), 14.0f });
+    const auto caption = [&] (const juce::String& text, juce::Rectangle<float> box)
+    {
+        vx03ui::drawWholeText (g, text, box, font, colour, juce::Justification::centred);
+    };
+
+    caption (lowLiftLayout ? "LIFT" : "GAIN REDUCTION", { leftMeterArea.getX(), top, leftMeterArea.getWidth(), 14.0f });
+    caption ("IN", { ledLadderArea.getX() + ledLadderArea.getWidth() / 2.0f - 14.0f, top, 28.0f, 14.0f });
+    caption ("OUTPUT", { rightMeterArea.getX(), top, rightMeterArea.getWidth(), 14.0f });
 }
 
 void VX03AudioProcessorEditor::drawSectionHeaders (juce::Graphics& g) const
@@ -565,37 +534,25 @@ void VX03AudioProcessorEditor::drawSectionHeaders (juce::Graphics& g) const
     };
     static const Header preset { "PRESET", { 430.0f, 456.0f, 300.0f, 9.0f } };
 
-    const auto draw = [&g] (const Header& h)
-    {
-        // The rule's ends bend 6 px down; the label is centred on the rule.
-        if (meetsClip (g, h.area.withHeight (10.0f)))
-            vx03ui::drawSectionHeader (g, h.area, h.text, 1.0f);
-    };
-
     for (const auto& h : lowLiftLayout ? lowLift : topDown)
-        draw (h);
+        vx03ui::drawSectionHeader (g, h.area, h.text, 1.0f);
 
-    draw (preset);
+    vx03ui::drawSectionHeader (g, preset.area, preset.text, 1.0f);
 }
 
 void VX03AudioProcessorEditor::drawChips (juce::Graphics& g) const
 {
-    const auto font = captionFont (8.5f, 0);
+    const auto font = captionFont (8.5f);
 
     for (size_t i = 0; i < chips.size(); ++i)
     {
         const auto& chip = chips[i];
         const auto hovered = (int) i == hoveredChip && chip.kind != 0;
-        const auto bounds = chip.bounds.toFloat();
-
-        if (! meetsClip (g, bounds.withWidth (std::max (bounds.getWidth(), vx03ui::stringWidth (font, chip.text)))))
-            continue;
-
         auto colour = vx03ui::Palette::isLight && chip.colour != vx03ui::cream ? vx03ui::Palette::inkStrong : chip.colour;
         if (hovered)
             colour = vx03ui::Palette::ink;
 
-        vx03ui::drawWholeText (g, chip.text, bounds, font, colour, juce::Justification::centredLeft);
+        vx03ui::drawWholeText (g, chip.text, chip.bounds.toFloat(), font, colour, juce::Justification::centredLeft);
 
         if (hovered)
         {

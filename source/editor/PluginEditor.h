@@ -200,8 +200,9 @@ public:
 
     juce::SharedResourcePointer<zv::Logo> logo;
 
-    // Keeps the still parts of the meters drawn, so that a meter repaint blits them.
+    // Keep the still parts of the meters and the panel drawn, so that a repaint copies them.
     juce::SharedResourcePointer<vx03ui::MeterLayerCache> meterLayers;
+    vx03ui::PanelLayer panelLayer;
 
     vx03ui::ChoiceSelector colourSelector;
     vx03ui::HarmonicPrint harmonicPrint;
