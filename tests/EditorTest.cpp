@@ -538,7 +538,10 @@ TEST_F (PluginEditor, RendersAtTheDesignWidthAndAtTwiceIt)
     {
         processor->setUiWidth (width);
         auto editor = openEditor();
-        tick (*editor);
+
+        // Revealed, with the needles come to rest (no audio plays).
+        for (int i = 0; i < 100; ++i)
+            tick (*editor);
         ASSERT_TRUE (editor->content.isVisible());
 
         images[i] = render (*editor);
