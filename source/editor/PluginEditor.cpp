@@ -402,27 +402,22 @@ void VX03AudioProcessorEditor::Content::paint (juce::Graphics& g)
     vx03ui::Palette::select (e.lowLiftLayout);
     editor.panelLayer.draw (g, getLocalBounds().toFloat(), juce::Colour (0xff0f0f10), e.outerPanelArea, 8.0f);
 
-    if (e.lowLiftLayout)
-    {
-        e.drawKnobCaption (g, e.upThresholdKnob, "THRESHOLD", false);
-        e.drawKnobCaption (g, e.upFloorKnob, "FLOOR", false);
-        e.drawKnobCaption (g, e.upRangeKnob, "RANGE", false);
-        e.drawKnobCaption (g, e.upMixKnob, "MIX", false);
-        e.drawKnobCaption (g, e.upHpfKnob, "DET HPF", false);
-        e.drawKnobCaption (g, e.upFocusKnob, "FOCUS", true);
-    }
-    else
-    {
-        e.drawKnobCaption (g, e.attackKnob, "ATTACK", false);
-        e.drawKnobCaption (g, e.releaseKnob, "RELEASE", false);
-        e.drawKnobCaption (g, e.thresholdKnob, "THRESHOLD", false);
-        e.drawKnobCaption (g, e.mixKnob, "MIX", false);
-        e.drawKnobCaption (g, e.sidechainKnob, "SC HPF", false);
-        e.drawKnobCaption (g, e.weightKnob, "WEIGHT", true);
-    }
+    // The last of each layout's six is the bold one; INPUT and OUTPUT belong to both.
+    struct KnobCaption { const vx03ui::Knob& knob; const char* text; bool bold; };
+    const KnobCaption lowLift[] {
+        { e.upThresholdKnob, "THRESHOLD", false }, { e.upFloorKnob, "FLOOR", false }, { e.upRangeKnob, "RANGE", false },
+        { e.upMixKnob, "MIX", false }, { e.upHpfKnob, "DET HPF", false }, { e.upFocusKnob, "FOCUS", true },
+    };
+    const KnobCaption topDown[] {
+        { e.attackKnob, "ATTACK", false }, { e.releaseKnob, "RELEASE", false }, { e.thresholdKnob, "THRESHOLD", false },
+        { e.mixKnob, "MIX", false }, { e.sidechainKnob, "SC HPF", false }, { e.weightKnob, "WEIGHT", true },
+    };
+    const KnobCaption both[] { { e.inputKnob, "INPUT", false }, { e.outputKnob, "OUTPUT", false } };
 
-    e.drawKnobCaption (g, e.inputKnob, "INPUT", false);
-    e.drawKnobCaption (g, e.outputKnob, "OUTPUT", false);
+    for (const auto& c : e.lowLiftLayout ? lowLift : topDown)
+        e.drawKnobCaption (g, c.knob, c.text, c.bold);
+    for (const auto& c : both)
+        e.drawKnobCaption (g, c.knob, c.text, c.bold);
 
     vx03ui::drawLogo (g, { 58.0f, 482.0f }, 25.0f);
 
