@@ -22,17 +22,6 @@ namespace
     };
     #undef KNOB
 
-    // Restores the warm-up state and the reveal clock that a test changed.
-    struct WarmupHeldRunning
-    {
-        WarmupHeldRunning()  { vx03ui::WarmupState::state = vx03ui::WarmupState::running; }
-        ~WarmupHeldRunning()
-        {
-            vx03ui::WarmupState::state = vx03ui::WarmupState::done;
-            Editor::millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
-        }
-    };
-
     juce::StringArray editorLines (const TraceCapture& trace)
     {
         juce::StringArray result;
@@ -540,7 +529,7 @@ TEST_F (PluginEditor, RendersAtTheDesignWidthAndAtTwiceIt)
         auto editor = openEditor();
 
         // Revealed, with the needles come to rest (no audio plays).
-        for (int i = 0; i < 100; ++i)
+        for (int ticks = 0; ticks < 100; ++ticks)
             tick (*editor);
         ASSERT_TRUE (editor->content.isVisible());
 

@@ -81,12 +81,6 @@ protected:
         return parameter (id).getParameterIndex();
     }
 
-    void setPlain (const char* id, float value)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (value));
-    }
-
     /** One tick's worth of a sine of the given peak in both channels, through the processor. */
     void play (float peakDb, juce::AudioBuffer<float>& buffer, int& phase)
     {

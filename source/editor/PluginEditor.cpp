@@ -208,6 +208,9 @@ VX03AudioProcessorEditor::~VX03AudioProcessorEditor()
     removeMouseListener (&clickFocus);
     log ("editor: closed");
 
+    // An open preset menu is a desktop window of its own that draws with the look.
+    dismissPresetMenu();
+
     // Tells the editor and every descendant, while they all still exist.
     setLookAndFeel (nullptr);
 }

@@ -140,6 +140,17 @@ public:
     /** Adds host program index to menu: id index + 1, ticked when it is currentProgram. */
     void addProgramItem (juce::PopupMenu& menu, int index, int currentProgram);
 
+    /** The preset menu as it stands now: id 1 "DEFAULT", ids 2..9 the eight presets in
+        capitals, the current one ticked; drawn with the editor's look. */
+    juce::PopupMenu buildPresetMenu();
+
+    /** Result of the preset menu: applies preset itemId - 2 (id 1 is Default). A dismissed
+        menu (0) or an editor that has gone changes nothing. */
+    static void onPresetChosen (juce::Component::SafePointer<VX03AudioProcessorEditor> editor, int itemId);
+
+    /** Result of a menu of host programs: selects program itemId - 1. */
+    static void onProgramChosen (juce::Component::SafePointer<VX03AudioProcessorEditor> editor, int itemId);
+
     /** One step of a peak hold: the hold follows a level that reaches it; otherwise it stays
         for 90 steps and then falls by fallPerTick a step, never below the level. */
     static void stepPeakHold (float level, float& hold, int& ticks, float fallPerTick) noexcept;
@@ -274,6 +285,11 @@ private:
     juce::String presetName() const;
     void stepPreset (int step);
     void showPresetMenu();
+    void dismissPresetMenu();
+
+    // The window of the preset menu while it is open; it lives on the desktop, outside the
+    // editor, and must not outlive the look it draws with.
+    juce::Component::SafePointer<juce::Component> presetMenuWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VX03AudioProcessorEditor)
 };

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-bool grabScreenArea (int x, int y, int width, int height, unsigned int* argb);   // X11Support.cpp
+// X11Support.cpp
+bool grabScreenArea (int x, int y, int width, int height, unsigned int* argb);
+bool clickScreenAt (int x, int y);
+int countShownTopLevelWindows();
 
 // The plug-in's editor as a host shows it: created through the VST3 view, embedded in a
 // window on the (virtual) display, resized, closed and reopened.
@@ -82,6 +85,24 @@ juce::Image grab (juce::Component& component)
     return image;
 }
 
+/** Pumps until the plug-in's own window shows its light panel where the editor's dark
+    background was (the reveal), for at most 2 s; returns what the display shows then. */
+juce::Image waitForPanel (juce::Component& editor)
+{
+    const auto panel = juce::Point<int> (12, 300);
+    juce::Image shown;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        pump (50);
+        shown = grab (editor);
+        if (shown.isValid() && shown.getPixelAt (panel.x, panel.y).getBrightness() > 0.6f)
+            break;
+    }
+
+    return shown;
+}
+
 juce::File buildFolder()
 {
     if (const auto* env = std::getenv ("VX03_SHEET_DIR"))
@@ -126,17 +147,10 @@ TEST_F (HostEditor, FreshInstanceOpensAtTheDesignSize)
     EXPECT_EQ (host.window.getContentComponent(), host.editor.get());
 
     // The plug-in's own window is embedded in the host's and shows its panel within the
-    // reveal's wait: the light panel where the editor's background was.
+    // reveal's wait.
     const auto panel = juce::Point<int> (12, 300);
     const auto background = juce::Colour (0xff222428);
-    juce::Image shown;
-    for (int i = 0; i < 40; ++i)
-    {
-        pump (50);
-        shown = grab (*host.editor);
-        if (shown.isValid() && shown.getPixelAt (panel.x, panel.y).getBrightness() > 0.6f)
-            break;
-    }
+    const auto shown = waitForPanel (*host.editor);
 
     ASSERT_TRUE (shown.isValid());
     EXPECT_GT (shown.getPixelAt (panel.x, panel.y).getBrightness(), 0.6f) << shown.getPixelAt (panel.x, panel.y).toDisplayString (true);
@@ -238,4 +252,49 @@ TEST_F (HostEditor, InstanceCanGoStraightAfterItsOpenEditor)
         plugin.reset();
         pump (200);
     }
+}
+
+TEST_F (HostEditor, ClosingTheEditorAndTheInstanceWithThePresetMenuOpenLeavesNoMenuBehind)
+{
+    // A second instance in the same project keeps the plug-in's framework running, so
+    // nothing is cleaned up for it when the first instance goes.
+    auto other = loadPrepared();
+    ASSERT_NE (other, nullptr);
+
+    const auto windowsBefore = countShownTopLevelWindows();
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto openWithMenu = [&]
+    {
+        auto host = std::make_unique<PluginWindow> (*plugin);
+        EXPECT_NE (host->editor, nullptr);
+        EXPECT_TRUE (host->editor != nullptr && waitForPanel (*host->editor).isValid());
+        EXPECT_EQ (countShownTopLevelWindows(), windowsBefore + 1);
+
+        // A click on the preset box (464, 470, 232 x 24 in the 760 px design) opens the
+        // plug-in's menu, a window of its own on the display.
+        const auto box = host->editor->getScreenPosition() + juce::Point<int> (464 + 116, 470 + 12);
+        EXPECT_TRUE (clickScreenAt (box.x, box.y)) << "no XTEST extension on this display";
+
+        for (int i = 0; i < 20 && countShownTopLevelWindows() < windowsBefore + 2; ++i)
+            pump (25);
+        EXPECT_EQ (countShownTopLevelWindows(), windowsBefore + 2);
+        return host;
+    };
+
+    // The editor closes with its menu open; the instance stays.
+    openWithMenu().reset();
+    pump (200);
+    EXPECT_EQ (countShownTopLevelWindows(), windowsBefore);
+
+    // A host closing a project: the window, then at once the instance.
+    auto host = openWithMenu();
+    host.reset();
+    plugin.reset();
+    pump (200);
+    EXPECT_EQ (countShownTopLevelWindows(), windowsBefore);
+
+    other.reset();
+    pump (100);
 }

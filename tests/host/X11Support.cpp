@@ -2,6 +2,7 @@
 // Status) clash with them.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdio>
 #include <set>
@@ -47,4 +48,53 @@ bool grabScreenArea (int x, int y, int width, int height, unsigned int* argb)
 
     XCloseDisplay (display);
     return image != nullptr;
+}
+
+bool clickScreenAt (int x, int y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const auto haveTest = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+
+    // The pointer moves there and the left button goes down and up, as a user's would.
+    if (haveTest)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    XCloseDisplay (display);
+    return haveTest;
+}
+
+int countShownTopLevelWindows()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return -1;
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int shown = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                ++shown;
+        }
+
+        XFree (children);
+    }
+
+    XCloseDisplay (display);
+    return shown;
 }
