@@ -144,6 +144,31 @@ TEST_F (EditorTimer, WritesItsFirstTickAndPaintLinesOnceAndSlowPaintsAfterThat)
     EXPECT_EQ (firstTicks, 1);
 }
 
+// Before the reveal a tick reads no meter; the tick that reveals takes all that gathered.
+TEST_F (EditorTimer, TheRevealingTickTakesWhatGatheredWhileHidden)
+{
+    WarmupHeldRunning warming;
+    double now = 1000.0;
+    Editor::millisecondClock = [&now] { return now; };
+
+    auto editor = openEditor();
+    processor->getMeters().raiseInputPeak (-6.0f);
+
+    tick (*editor);
+    EXPECT_FALSE (editor->contentRevealed);
+    EXPECT_EQ (processor->getMeters().peek().inputPeakDb, -6.0f);
+    EXPECT_EQ (editor->meters.inputPeak, -120.0f);
+    EXPECT_FALSE (editorLines().contains ("editor: first timer tick"));
+
+    now = 2500.0;
+    tick (*editor);
+    EXPECT_TRUE (editor->contentRevealed);
+    EXPECT_EQ (editor->meters.inputPeak, -6.0f);
+    EXPECT_EQ (processor->getMeters().peek().inputPeakDb, -120.0f);
+    EXPECT_EQ (editor->meters.tickCount, 1);
+    EXPECT_TRUE (editorLines().contains ("editor: first timer tick"));
+}
+
 //==============================================================================
 // Meters every second tick, key caps every sixth, the preset box on a program change; over
 // several wraps of the tick counter.
