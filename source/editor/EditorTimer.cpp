@@ -4,8 +4,6 @@
 #include "MeterTick.h"
 #include "fonts/GlyphWarmup.h"
 
-#include <algorithm>
-
 std::function<double()> VX03AudioProcessorEditor::millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
 //==============================================================================

@@ -203,6 +203,8 @@ public:
     zv::Key outKey { "OUT", 1, 0 };
     zv::Key inKey { "IN", 1, 0 };
 
+    // The needles (grNeedle, vuNeedle, liftNeedle), their LED holds and the VU and lift levels
+    // are fields of meters, beside the peaks they are stepped with.
     bool meterSourceIsInput = false;
 
     juce::Rectangle<float> outerPanelArea, leftMeterArea, rightMeterArea, ledLadderArea;
