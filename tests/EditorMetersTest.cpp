@@ -147,15 +147,18 @@ TEST_F (EditorMeters, PeakLedLightsOnlyWhenAsked)
 // JUCE 7 leaves out every glyph that ends more than a pixel beyond its box. At the editor's
 // size the numerals fit their 28 px boxes; on a taller face (the numerals grow with it) the
 // widest ones overrun them, and must still be drawn whole.
-struct AreaCase
+namespace
 {
-    const char* name;
-    juce::Rectangle<float> area;
-};
+    struct AreaCase
+    {
+        const char* name;
+        juce::Rectangle<float> area;
+    };
 
-void PrintTo (const AreaCase& c, std::ostream* os) { *os << c.name; }
+    void PrintTo (const AreaCase& c, std::ostream* os) { *os << c.name; }
 
-class MeterTexts : public EditorMeters, public ::testing::WithParamInterface<AreaCase> {};
+    class MeterTexts : public EditorMeters, public ::testing::WithParamInterface<AreaCase> {};
+}
 
 TEST_P (MeterTexts, EveryNumeralAndLegendIsDrawnWhole)
 {
