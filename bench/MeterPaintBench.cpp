@@ -1,9 +1,12 @@
-// The two needle meters drawn into a software image at the editor's widths, as the timer's
-// meter repaint draws them (the editor is one picture scaled from its 760 px design width):
-// from their layers, as the editor draws them, and afresh.
+// The editor's picture drawn into a software image at its widths (it is one picture scaled
+// from its 760 px design width): the whole editor, and the region that the timer repaints for
+// the meters every 32 ms; then the two needle meters alone, from their layers, as the editor
+// draws them, and afresh.
 
 #include "editor/Meters.h"
+#include "editor/PluginEditor.h"
 #include "fonts/Fonts.h"
+#include "fonts/GlyphWarmup.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,6 +15,64 @@
 
 namespace
 {
+// An editor opened on a fresh processor and revealed, as a host shows it after its first tick.
+struct RevealedEditor
+{
+    explicit RevealedEditor (int width)
+    {
+        processor.setUiWidth (width);
+        editor.reset (dynamic_cast<VX03AudioProcessorEditor*> (processor.createEditorIfNeeded()));
+
+        for (int i = 0; i < 600 && vx03ui::isWarmupRunning(); ++i)
+            juce::Thread::sleep (5);
+
+        editor->timerCallback();
+    }
+
+    ~RevealedEditor()
+    {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    VX03AudioProcessor processor;
+    std::unique_ptr<VX03AudioProcessorEditor> editor;
+};
+
+void paintEditor (benchmark::State& state, bool meterRegionOnly)
+{
+    RevealedEditor opened ((int) state.range (0));
+    auto& editor = *opened.editor;
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+
+    // The rectangle of the editor that the timer's meter repaint reaches.
+    const auto region = editor.getLocalArea (&editor.content,
+                                             VX03AudioProcessorEditor::meterRepaintArea (editor.leftMeterArea, editor.rightMeterArea,
+                                                                                         editor.content.getLocalBounds()))
+                            .getSmallestIntegerContainer();
+
+    const auto paint = [&]
+    {
+        juce::Graphics g (image);
+        if (meterRegionOnly)
+            g.reduceClipRegion (region);
+        editor.paintEntireComponent (g, false);
+    };
+
+    paint();   // warms the glyph caches and the meters' layers at this size
+    for (auto _ : state)
+    {
+        // The needles move from one repaint to the next, as they do while audio plays.
+        editor.meters.vuNeedle = editor.meters.vuNeedle < 3.0f ? editor.meters.vuNeedle + 0.5f : -24.0f;
+        editor.meters.liftNeedle = editor.meters.liftNeedle < 20.0f ? editor.meters.liftNeedle + 0.3f : 0.0f;
+        paint();
+        benchmark::ClobberMemory();
+    }
+}
+
+void editorWhole (benchmark::State& state)        { paintEditor (state, false); }
+void editorMeterRepaint (benchmark::State& state) { paintEditor (state, true); }
+
 enum class Which { lift, vu, both };
 
 void drawMeters (benchmark::State& state, Which which, bool layered = true)
@@ -51,6 +112,8 @@ void bothMeters (benchmark::State& state) { drawMeters (state, Which::both); }
 void bothMetersAfresh (benchmark::State& state) { drawMeters (state, Which::both, false); }
 } // namespace
 
+BENCHMARK (editorWhole)->Arg (570)->Arg (760)->Arg (1140)->Arg (1520)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorMeterRepaint)->Arg (570)->Arg (760)->Arg (1140)->Arg (1520)->Unit (benchmark::kMicrosecond);
 BENCHMARK (liftMeter)->Arg (760)->Arg (1520)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vuMeter)->Arg (760)->Arg (1520)->Unit (benchmark::kMicrosecond);
 BENCHMARK (bothMeters)->Arg (570)->Arg (760)->Arg (1140)->Arg (1520)->Unit (benchmark::kMicrosecond);

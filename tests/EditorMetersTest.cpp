@@ -31,65 +31,16 @@ namespace
                 vx03ui::drawNeedleMeter (canvas.g, area, value, ledOn, caption, needleAlpha);
         }
 
-        static float luminance (juce::Colour c)
-        {
-            return 0.3f * c.getRed() + 0.59f * c.getGreen() + 0.11f * c.getBlue();
-        }
-
-        juce::Colour sample (float angle, float distance) const
-        {
-            const auto p = geometry.pointAt (angle, distance);
-            return canvas.at ((int) std::floor (p.x), (int) std::floor (p.y));
-        }
-
-        /** Walks a circle about the pivot and returns the angle of the darkest pixel (the
-            needle, at a radius that only it crosses) and how much darker than the face it is. */
+        /** The angle of the darkest pixel on a circle about the pivot, and its contrast. */
         std::pair<float, float> darkestAngle (float distance = 100.0f) const
         {
-            float bestAngle = 0.0f, darkest = 1.0e9f, lightest = 0.0f;
-            for (float a = -0.95f; a <= 0.95f; a += 0.0025f)
-            {
-                const auto l = luminance (sample (a, distance));
-                lightest = std::max (lightest, l);
-                if (l < darkest)
-                {
-                    darkest = l;
-                    bestAngle = a;
-                }
-            }
-            return { bestAngle, lightest - darkest };
+            return editortest::darkestAngle (canvas.image, geometry, distance);
         }
 
-        /** Whether text, drawn whole in font where box and justification put it, shows in the
-            meter: every pixel that a reference drawing of it covers (nearly) fully is dark. */
         ::testing::AssertionResult showsWhole (const juce::String& text, const juce::Font& font,
                                                juce::Rectangle<float> box, juce::Justification justification) const
         {
-            // An area wide enough for any text, keeping the edge or centre the justification keeps.
-            const auto ample = justification.testFlags (juce::Justification::right)
-                                 ? box.withLeft (box.getRight() - 200.0f)
-                                 : justification.testFlags (juce::Justification::horizontallyCentred)
-                                       ? box.withSizeKeepingCentre (200.0f, box.getHeight())
-                                       : box.withWidth (200.0f);
-
-            Canvas reference (canvas.image.getWidth(), canvas.image.getHeight());
-            vx03ui::drawTextWithColour (reference.g, text, ample, font, vx03ui::black, justification);
-
-            int covered = 0, missing = 0;
-            for (int y = 0; y < reference.image.getHeight(); ++y)
-                for (int x = 0; x < reference.image.getWidth(); ++x)
-                    if (reference.at (x, y).getAlpha() > 150)
-                    {
-                        ++covered;
-                        missing += luminance (canvas.at (x, y)) < 160.0f ? 0 : 1;
-                    }
-
-            if (covered < 8)
-                return ::testing::AssertionFailure() << "\"" << text << "\": the reference draws almost nothing";
-            if (missing > 0)
-                return ::testing::AssertionFailure() << "\"" << text << "\": " << missing << " of " << covered
-                                                     << " glyph pixels are not drawn";
-            return ::testing::AssertionSuccess();
+            return showsTextWhole (canvas.image, text, font, box, justification);
         }
 
         juce::Colour ledCore() const
@@ -196,15 +147,18 @@ TEST_F (EditorMeters, PeakLedLightsOnlyWhenAsked)
 // JUCE 7 leaves out every glyph that ends more than a pixel beyond its box. At the editor's
 // size the numerals fit their 28 px boxes; on a taller face (the numerals grow with it) the
 // widest ones overrun them, and must still be drawn whole.
-struct AreaCase
+namespace
 {
-    const char* name;
-    juce::Rectangle<float> area;
-};
+    struct AreaCase
+    {
+        const char* name;
+        juce::Rectangle<float> area;
+    };
 
-static void PrintTo (const AreaCase& c, std::ostream* os) { *os << c.name; }
+    void PrintTo (const AreaCase& c, std::ostream* os) { *os << c.name; }
 
-class MeterTexts : public EditorMeters, public ::testing::WithParamInterface<AreaCase> {};
+    class MeterTexts : public EditorMeters, public ::testing::WithParamInterface<AreaCase> {};
+}
 
 TEST_P (MeterTexts, EveryNumeralAndLegendIsDrawnWhole)
 {

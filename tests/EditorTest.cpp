@@ -527,7 +527,10 @@ TEST_F (PluginEditor, RendersAtTheDesignWidthAndAtTwiceIt)
     {
         processor->setUiWidth (width);
         auto editor = openEditor();
-        tick (*editor);
+
+        // Revealed, with the needles come to rest (no audio plays).
+        for (int ticks = 0; ticks < 100; ++ticks)
+            tick (*editor);
         ASSERT_TRUE (editor->content.isVisible());
 
         images[i] = render (*editor);

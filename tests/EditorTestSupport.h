@@ -4,11 +4,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/Drawing.h"
+#include "editor/Meters.h"
 #include "editor/Palette.h"
 #include "fonts/Fonts.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editortest
@@ -152,6 +156,68 @@ inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour
 inline juce::Colour over (juce::Colour background, juce::Colour c)
 {
     return background.overlaidWith (c);
+}
+
+inline float luminance (juce::Colour c)
+{
+    return 0.3f * c.getRed() + 0.59f * c.getGreen() + 0.11f * c.getBlue();
+}
+
+/** Walks a circle about the pivot of a meter drawn in image and returns the angle of the
+    darkest pixel (the needle, at a radius that only it crosses) and how much darker than the
+    face it is. */
+inline std::pair<float, float> darkestAngle (const juce::Image& image, const vx03ui::MeterGeometry& geometry,
+                                             float distance = 100.0f)
+{
+    float bestAngle = 0.0f, darkest = 1.0e9f, lightest = 0.0f;
+    for (float a = -0.95f; a <= 0.95f; a += 0.0025f)
+    {
+        const auto p = geometry.pointAt (a, distance);
+        const auto l = luminance (image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y)));
+        lightest = std::max (lightest, l);
+        if (l < darkest)
+        {
+            darkest = l;
+            bestAngle = a;
+        }
+    }
+    return { bestAngle, lightest - darkest };
+}
+
+/** Whether dark text, drawn whole in font where box and justification put it, shows in image
+    over a light ground: every pixel that a reference drawing of it covers (nearly) fully is
+    dark. JUCE 7 leaves out glyphs that end more than a pixel beyond their box; this catches it.
+    box is in the coordinates of a picture drawn at scale into image. */
+inline ::testing::AssertionResult showsTextWhole (const juce::Image& image, const juce::String& text, const juce::Font& font,
+                                                  juce::Rectangle<float> box, juce::Justification justification,
+                                                  float scale = 1.0f)
+{
+    // An area wide enough for any text, keeping the edge or centre the justification keeps.
+    const auto ample = justification.testFlags (juce::Justification::right)
+                         ? box.withLeft (box.getRight() - 400.0f)
+                         : justification.testFlags (juce::Justification::horizontallyCentred)
+                               ? box.withSizeKeepingCentre (400.0f, box.getHeight())
+                               : box.withWidth (400.0f);
+
+    Canvas reference (image.getWidth(), image.getHeight());
+    reference.g.addTransform (juce::AffineTransform::scale (scale));
+    vx03ui::drawTextWithColour (reference.g, text, ample, font, vx03ui::black, justification);
+
+    int covered = 0, missing = 0;
+    for (int y = 0; y < reference.image.getHeight(); ++y)
+        for (int x = 0; x < reference.image.getWidth(); ++x)
+            if (reference.at (x, y).getAlpha() > 150)
+            {
+                ++covered;
+                missing += luminance (image.getPixelAt (x, y)) < 160.0f ? 0 : 1;
+            }
+
+    if (covered < 8)
+        return ::testing::AssertionFailure() << "\"" << text << "\": the reference draws almost nothing";
+    if (missing > 0)
+        return ::testing::AssertionFailure() << "\"" << text << "\": " << missing << " of " << covered
+                                             << " glyph pixels are not drawn";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace editortest

@@ -315,6 +315,77 @@ void drawFittedTitle (juce::Graphics& g, const juce::String& text, const juce::F
     glyphs.draw (g, juce::AffineTransform::scale (sx, 1.0f).translated (topLeft));
 }
 
+//==============================================================================
+juce::Rectangle<int> deviceBounds (juce::Rectangle<float> area, float p)
+{
+    return area.transformedBy (juce::AffineTransform::scale (p)).getSmallestIntegerContainer();
+}
+
+bool canHoldPixelLayer (juce::Graphics& g, juce::Rectangle<float> deviceArea)
+{
+    constexpr float largestLayer = 4096.0f;   // device px on either side
+    const auto p = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    return ! g.getInternalContext().isVectorDevice() && p > 0.0f && std::isfinite (p)
+        && deviceArea.getWidth() <= largestLayer && deviceArea.getHeight() <= largestLayer;
+}
+
+PixelLayer makePixelLayer (juce::Rectangle<float> bounds, float p, juce::Image::PixelFormat format,
+                           const std::function<void (juce::Graphics&)>& draw)
+{
+    const auto device = deviceBounds (bounds, p);
+    PixelLayer layer { juce::Image (format, std::max (device.getWidth(), 1), std::max (device.getHeight(), 1), true,
+                                    juce::SoftwareImageType()),
+                       device.getPosition() };
+    juce::Graphics lg (layer.image);
+    lg.addTransform (juce::AffineTransform::scale (p).translated ((float) -device.getX(), (float) -device.getY()));
+    draw (lg);
+    return layer;
+}
+
+void drawPixelLayer (juce::Graphics& g, const PixelLayer& layer, float p)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+
+    // The layer's pixels fall on the device's: a plain blit, also when float error leaves
+    // the transform a hair away from a whole-pixel translation.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (layer.image, juce::AffineTransform::translation ((float) layer.origin.x, (float) layer.origin.y)
+                                             .scaled (1.0f / p));
+}
+
+void PanelLayer::draw (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour background,
+                       juce::Rectangle<float> area, float cornerSize)
+{
+    const auto paint = [&] (juce::Graphics& lg)
+    {
+        lg.fillAll (background);
+        drawPanel (lg, area, cornerSize);
+    };
+
+    const auto p = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! canHoldPixelLayer (g, bounds * p))
+    {
+        paint (g);
+        return;
+    }
+
+    // Everything the picture depends on.
+    const auto wanted = bounds.toString() + " " + background.toString() + " " + area.toString() + " "
+                      + juce::String (cornerSize) + " at " + juce::String (p, 6) + " "
+                      + Palette::panelTop.toString() + Palette::panelBottom.toString() + Palette::outline.toString();
+
+    if (wanted != key || ! layer.image.isValid())
+    {
+        layer = makePixelLayer (bounds, p, juce::Image::RGB, paint);
+        key = wanted;
+    }
+
+    drawPixelLayer (g, layer, p);
+}
+
 } // namespace vx03ui
 
 ScopedMaxTimer::ScopedMaxTimer (double& targetMs) noexcept

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <vector>
 
 #include "Palette.h"
@@ -81,6 +82,52 @@ juce::Rectangle<float> measureOutline (const juce::String& text, const juce::Fon
 */
 void drawFittedTitle (juce::Graphics& g, const juce::String& text, const juce::Font& font,
                       juce::Point<float> topLeft, float outlineHeight, float maxWidth, juce::Colour colour);
+
+//==============================================================================
+/** Pixels drawn once at one pixel scale, to be copied onto later paints at that scale. */
+struct PixelLayer
+{
+    juce::Image image;
+    juce::Point<int> origin;   // device pixel of its top-left corner
+};
+
+/** The device pixels that hold area at pixel scale p. */
+juce::Rectangle<int> deviceBounds (juce::Rectangle<float> area, float p);
+
+/** Whether g is a raster context with a pixel scale at which a layer over deviceArea (in
+    device pixels) stays within the size kept: at most 4096 px on either side.
+*/
+bool canHoldPixelLayer (juce::Graphics& g, juce::Rectangle<float> deviceArea);
+
+/** A software image over the device pixels that hold bounds at pixel scale p, cleared, and
+    draw called on it with the transform that a context of that scale gives bounds' space.
+*/
+PixelLayer makePixelLayer (juce::Rectangle<float> bounds, float p, juce::Image::PixelFormat format,
+                           const std::function<void (juce::Graphics&)>& draw);
+
+/** Copies a layer made at pixel scale p onto g, pixel for pixel when g's transform is that
+    scale with a translation by whole device pixels (the editor's), resampled otherwise.
+*/
+void drawPixelLayer (juce::Graphics& g, const PixelLayer& layer, float p);
+
+/**
+    The Content's background: a fill of the whole clip (bounds, for a component) and
+    drawPanel over it. Into a raster
+    context it is drawn once per size, pixel scale and palette into an opaque layer and copied
+    from there (the panel's gradient and its grain, resampled at every scale but 1, are most of
+    what a repaint of the meters costs); into a vector context it is drawn afresh.
+    Message thread only.
+*/
+class PanelLayer
+{
+public:
+    void draw (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour background,
+               juce::Rectangle<float> area, float cornerSize);
+
+private:
+    PixelLayer layer;
+    juce::String key;
+};
 
 } // namespace vx03ui
 

@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "Drawing.h"
+#include "MeterTick.h"
 #include "fonts/GlyphWarmup.h"
 
 std::function<double()> VX03AudioProcessorEditor::millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -16,9 +18,153 @@ void VX03AudioProcessorEditor::timerCallback()
             return;
     }
 
-    // A revealed tick: trace lines, meters, LEARN's result, key caps, dimming and repaints.
+    const auto n = meters.tickCount;
+
+    if (! firstTickLogged)
+    {
+        firstTickLogged = true;
+        log ("editor: first timer tick");
+    }
+
+    logPaintTimes();
+
+    const auto* threshold = processorRef.getThresholdValue();
+    display.thresholdDb = threshold != nullptr ? threshold->load() : -3.0f;
+
+    // Everything the audio thread gathered since the last tick, in one take: nothing is lost
+    // between ticks or counted twice.
+    const auto taken = processorRef.getMeters().take();
+
+    writeLearnProposal();
+
+    if (! lowLiftLayout)
+    {
+        layoutControls();
+        content.repaint();
+        topDownKey.repaint();
+        lowLiftKey.repaint();
+        presetWindow.repaint();
+    }
+
+    // The keys ask for their lit state when they paint.
+    if (lowLiftLayout && n % 6 == 0)
+    {
+        learnKey.repaint();
+        for (auto& key : ratioKeys)
+            key.repaint();
+        for (auto& key : releaseKeys)
+            key.repaint();
+    }
+
+    const auto compressorIn = compressToggle.getToggleState();
+    vx03ui::stepMeters (meters, taken, compressorIn, meterSourceIsInput);
+    display.history.push (meters.gainReduction, meters.inputCurve, meters.outputCurve);
+    display.compressorIn = compressorIn;
+
+    // The bypass flag as the previous tick left it.
+    if (n % 2 == 0)
+        harmonicPrint.setLevel (processorRef.getMeters().getWeight(), ! display.bypassed && meters.audioPresent());
+
+    const auto* bypass = processorRef.getParameterTree().getRawParameterValue (vx03::ids::bypass);
+    display.bypassed = bypass != nullptr && bypass->load() > 0.5f;
+    display.audioPresent = meters.audioPresent();
+
+    meters.tickCount = vx03ui::nextTickCount (n);
+
+    if ((n + 1) % 5 == 0)
+        dimControls (compressorIn);
+
+    if ((n + 1) % 2 == 0)
+        repaintMetersAndPresetBox();
 }
 
+//==============================================================================
+void VX03AudioProcessorEditor::logPaintTimes()
+{
+    const auto windowMs = contentPaintMaxMs;
+    const auto levelDisplayMs = displayPaintMaxMs;
+
+    if (! firstPaintLogged && windowMs + levelDisplayMs > 0.0)
+    {
+        firstPaintLogged = true;
+        log ("editor: first paint " + juce::String (windowMs + levelDisplayMs, 1) + " ms");
+    }
+    else
+    {
+        // Paints get a tighter limit while the window is new.
+        const auto* trace = processorRef.getTrace();
+        const auto age = trace != nullptr ? millisecondClock() - trace->getStartMs() : 0.0;
+        const auto limit = age < 20000.0 ? 4.0 : 15.0;
+
+        if (windowMs + levelDisplayMs > limit)
+            log ("editor: draw display " + juce::String (levelDisplayMs, 1) + " window " + juce::String (windowMs, 1) + " ms");
+    }
+
+    contentPaintMaxMs = 0.0;
+    displayPaintMaxMs = 0.0;
+}
+
+void VX03AudioProcessorEditor::writeLearnProposal()
+{
+    float threshold = 0.0f, floor = 0.0f;
+
+    if (! processorRef.takeLearnResult (threshold, floor))
+        return;
+
+    // Two gestures, the threshold first; a parameter that is missing is skipped.
+    auto& tree = processorRef.getParameterTree();
+    VX03AudioProcessor::setParameterPlain (tree, vx03::ids::upThreshold, threshold);
+    VX03AudioProcessor::setParameterPlain (tree, vx03::ids::upFloor, floor);
+}
+
+void VX03AudioProcessorEditor::dimControls (bool compressorIn)
+{
+    // setAlpha repaints only on a change.
+    const auto alpha = compressorIn ? 1.0f : 0.25f;
+
+    for (auto* knob : { &attackKnob, &releaseKnob, &sidechainKnob, &mixKnob, &thresholdKnob,
+                        &upThresholdKnob, &upFloorKnob, &upRangeKnob, &upFocusKnob, &upHpfKnob, &upMixKnob })
+        knob->setAlpha (alpha);
+
+    if (ratioSelector.dimmed == compressorIn)
+    {
+        ratioSelector.dimmed = ! compressorIn;
+        ratioSelector.repaint();
+    }
+}
+
+juce::Rectangle<int> VX03AudioProcessorEditor::meterRepaintArea (juce::Rectangle<float> left, juce::Rectangle<float> right,
+                                                                 juce::Rectangle<int> contentBounds)
+{
+    const auto counts = [] (juce::Rectangle<float> r) { return r.getWidth() > 0.0f && r.getHeight() > 0.0f; };
+
+    if (! counts (left) && ! counts (right))
+        return {};
+
+    const auto both = ! counts (left) ? right : ! counts (right) ? left : left.getUnion (right);
+    const auto grown = both.expanded (2.0f);
+    const juce::Rectangle<int> whole (juce::roundToInt (grown.getX()), juce::roundToInt (grown.getY()),
+                                      juce::roundToInt (grown.getWidth()), juce::roundToInt (grown.getHeight()));
+    return whole.getIntersection (contentBounds);
+}
+
+void VX03AudioProcessorEditor::repaintMetersAndPresetBox()
+{
+    const auto area = meterRepaintArea (leftMeterArea, rightMeterArea, content.getLocalBounds());
+
+    if (! area.isEmpty())
+        content.repaint (area);
+
+    const auto program = processorRef.getCurrentProgram();
+
+    if (program != shownProgram)
+    {
+        shownProgram = program;
+        presetWindow.repaint();
+    }
+}
+
+//==============================================================================
 void VX03AudioProcessorEditor::revealWhenFontsWarm()
 {
     if (contentRevealed)

@@ -281,45 +281,13 @@ namespace
     using Layer = MeterLayerCache::Layer;
 
     constexpr float shadowMargin = 14.0f;   // design px around the area: the drop shadow
-    constexpr int largestLayer = 4096;      // device px on either side
-
-    juce::Rectangle<int> toDevice (juce::Rectangle<float> area, float p)
-    {
-        return area.transformedBy (juce::AffineTransform::scale (p)).getSmallestIntegerContainer();
-    }
-
-    // A layer over design-space bounds at pixel scale p.
-    template <typename DrawFunction>
-    Layer makeLayer (juce::Rectangle<float> bounds, float p, juce::Image::PixelFormat format, DrawFunction&& draw)
-    {
-        const auto device = toDevice (bounds, p);
-        Layer layer { juce::Image (format, std::max (device.getWidth(), 1), std::max (device.getHeight(), 1), true,
-                                   juce::SoftwareImageType()),
-                      device.getPosition() };
-        juce::Graphics lg (layer.image);
-        lg.addTransform (juce::AffineTransform::scale (p).translated ((float) -device.getX(), (float) -device.getY()));
-        draw (lg);
-        return layer;
-    }
-
-    void drawLayer (juce::Graphics& g, const Layer& layer, float p)
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setOpacity (1.0f);
-
-        // The layer's pixels fall on the device's: a plain blit, also when float error leaves
-        // the transform a hair away from a whole-pixel translation.
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed (layer.image, juce::AffineTransform::translation ((float) layer.origin.x, (float) layer.origin.y)
-                                                 .scaled (1.0f / p));
-    }
 
     // The part of a layer over a rectangle of device pixels, blitted without a clip.
     void drawLayerPart (juce::Graphics& g, const Layer& layer, juce::Rectangle<int> device, float p)
     {
         const auto part = device.translated (-layer.origin.x, -layer.origin.y).getIntersection (layer.image.getBounds());
         if (! part.isEmpty())
-            drawLayer (g, { layer.image.getClippedImage (part), layer.origin + part.getPosition() }, p);
+            drawPixelLayer (g, { layer.image.getClippedImage (part), layer.origin + part.getPosition() }, p);
     }
 
     // Whole design pixels that hold every pixel the LED and the needle with its shadow touch;
@@ -353,9 +321,7 @@ namespace
         const auto p = g.getInternalContext().getPhysicalPixelScaleFactor();
         const auto device = area.expanded (shadowMargin) * p;
 
-        if (cache == nullptr || g.getInternalContext().isVectorDevice() || ! (p > 0.0f)
-            || ! (device.getWidth() <= (float) largestLayer && device.getHeight() <= (float) largestLayer)
-            || area.getWidth() < 0.0f || area.getHeight() < 0.0f)
+        if (cache == nullptr || ! canHoldPixelLayer (g, device) || area.getWidth() < 0.0f || area.getHeight() < 0.0f)
             return false;
 
         const auto faceClip = toWholePixels (m.face);
@@ -376,7 +342,7 @@ namespace
                 return true;
             };
 
-            set.still = makeLayer (area.expanded (shadowMargin), p, juce::Image::ARGB, [&] (juce::Graphics& lg)
+            set.still = makePixelLayer (area.expanded (shadowMargin), p, juce::Image::ARGB, [&] (juce::Graphics& lg)
             {
                 if (drawBelowNeedle (lg))
                 {
@@ -389,16 +355,16 @@ namespace
                 return;
 
             // Opaque, so copied rather than blended.
-            const auto faceDevice = toDevice (faceClip.toFloat(), p);
+            const auto faceDevice = deviceBounds (faceClip.toFloat(), p);
             set.stillFace = { set.still.image.getClippedImage (faceDevice - set.still.origin).convertedToFormat (juce::Image::RGB),
                               faceDevice.getPosition() };
-            set.below = makeLayer (faceClip.toFloat(), p, juce::Image::RGB, drawBelowNeedle);
-            set.glass = makeLayer (faceClip.toFloat(), p, juce::Image::ARGB, [&] (juce::Graphics& lg)
+            set.below = makePixelLayer (faceClip.toFloat(), p, juce::Image::RGB, drawBelowNeedle);
+            set.glass = makePixelLayer (faceClip.toFloat(), p, juce::Image::ARGB, [&] (juce::Graphics& lg)
             {
                 lg.reduceClipRegion (faceClip);
                 drawHoodAndVignette (lg, m);
             });
-            set.sheen = makeLayer (sheenArea (m), p, juce::Image::ARGB, [&] (juce::Graphics& lg)
+            set.sheen = makePixelLayer (sheenArea (m), p, juce::Image::ARGB, [&] (juce::Graphics& lg)
             {
                 lg.reduceClipRegion (faceClip);
                 drawSheen (lg, m);
@@ -407,7 +373,7 @@ namespace
 
         if (m.face.isEmpty())
         {
-            drawLayer (g, layers.still, p);
+            drawPixelLayer (g, layers.still, p);
             return true;
         }
 
@@ -415,7 +381,7 @@ namespace
         ring.subtract (layers.stillFace.image.getBounds() + layers.stillFace.origin);
         for (const auto& strip : ring)
             drawLayerPart (g, layers.still, strip, p);
-        drawLayer (g, layers.stillFace, p);
+        drawPixelLayer (g, layers.stillFace, p);
 
         // Both the LED and the needle in every piece: on a small face they can come near.
         const auto angle = needleAngle (scale, value);
@@ -425,7 +391,7 @@ namespace
             if (clip.isEmpty())
                 continue;
 
-            const auto pixels = toDevice (clip.toFloat(), p);
+            const auto pixels = deviceBounds (clip.toFloat(), p);
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (clip);
             drawLayerPart (g, layers.below, pixels, p);

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "Drawing.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -72,11 +74,7 @@ public:
 
     static constexpr int maxSets = 4;   // two meters, in two editors or two sizes
 
-    struct Layer
-    {
-        juce::Image image;
-        juce::Point<int> origin;   // device pixel of its top-left corner
-    };
+    using Layer = PixelLayer;
 
     struct Set
     {

@@ -16,6 +16,13 @@ namespace
         return p.getParameterTree().getParameter (id);
     }
 
+    // The regular face at a base size times 1.15 (in single precision), slightly spaced: the
+    // footer, the meter captions and the chips.
+    juce::Font captionFont (float baseHeight)
+    {
+        return vx03ui::Fonts::makeFont (baseHeight * 1.15f, 0, 0.06f);
+    }
+
     constexpr const char* harmonicPrintTip = "How much harmonic weight is being added right now, measured on the audio. "
                                              "It grows as you drive harder and compress more.";
 }
@@ -336,7 +343,7 @@ void VX03AudioProcessorEditor::layoutFooterChips()
     chips.push_back ({ "MORE FROM QUOR AUDIO", vx03ui::greyLight, 1, {} });
 
     // Right-aligned at x 730, from the last chip to the first, side by side.
-    const auto font = vx03ui::Fonts::makeFont (8.5f * 1.15f, 0, 0.06f);
+    const auto font = captionFont (8.5f);
     auto x = 730;
 
     for (auto chip = chips.rbegin(); chip != chips.rend(); ++chip)
@@ -390,20 +397,227 @@ void VX03AudioProcessorEditor::stepPeakHold (float level, float& hold, int& tick
     vx03ui::stepPeakHold (level, hold, ticks, fallPerTick);
 }
 
-//==============================================================================
 void VX03AudioProcessorEditor::Content::paint (juce::Graphics& g)
 {
     const ScopedMaxTimer timer (contentPaintMaxMs);
+    const auto& e = editor;
 
-    vx03ui::Palette::select (editor.lowLiftLayout);
-    g.fillAll (juce::Colour (0xff0f0f10));
-    vx03ui::drawPanel (g, editor.outerPanelArea, 8.0f);
+    vx03ui::Palette::select (e.lowLiftLayout);
+    editor.panelLayer.draw (g, getLocalBounds().toFloat(), juce::Colour (0xff0f0f10), e.outerPanelArea, 8.0f);
 
-    // Captions, logo, title, footer, meters, ladder, headers and the chip strip follow here.
+    // The last of each layout's six is the bold one; INPUT and OUTPUT belong to both.
+    struct KnobCaption { const vx03ui::Knob& knob; const char* text; bool bold; };
+    const KnobCaption lowLift[] {
+        { e.upThresholdKnob, "THRESHOLD", false }, { e.upFloorKnob, "FLOOR", false }, { e.upRangeKnob, "RANGE", false },
+        { e.upMixKnob, "MIX", false }, { e.upHpfKnob, "DET HPF", false }, { e.upFocusKnob, "FOCUS", true },
+    };
+    const KnobCaption topDown[] {
+        { e.attackKnob, "ATTACK", false }, { e.releaseKnob, "RELEASE", false }, { e.thresholdKnob, "THRESHOLD", false },
+        { e.mixKnob, "MIX", false }, { e.sidechainKnob, "SC HPF", false }, { e.weightKnob, "WEIGHT", true },
+    };
+    const KnobCaption both[] { { e.inputKnob, "INPUT", false }, { e.outputKnob, "OUTPUT", false } };
+
+    for (const auto& c : e.lowLiftLayout ? lowLift : topDown)
+        e.drawKnobCaption (g, c.knob, c.text, c.bold);
+    for (const auto& c : both)
+        e.drawKnobCaption (g, c.knob, c.text, c.bold);
+
+    vx03ui::drawLogo (g, { 58.0f, 482.0f }, 25.0f);
+
+    // Its outline 17.2 px tall from (94, 472.5), squeezed to 186 px should it be wider.
+    vx03ui::drawFittedTitle (g, e.lowLiftLayout ? "ZE-1" : "COMPRESSOR", vx03ui::Fonts::makeFont (20.0f, 2, 0.0f),
+                             { 94.0f, 472.5f }, 17.2f, 186.0f, vx03ui::Palette::ink);
+
+    e.drawFooterTexts (g);
+    e.drawMeters (g);
+    e.drawMeterCaptions (g);
+    e.drawSectionHeaders (g);
+    e.drawChips (g);
+}
+
+void VX03AudioProcessorEditor::drawKnobCaption (juce::Graphics& g, const vx03ui::Knob& knob, const juce::String& text, bool bold) const
+{
+    const auto& placement = knob.getProperties();
+    const auto dia = placement.contains ("dia") ? (int) placement["dia"] : 50;
+    const auto cy = placement.contains ("cy") ? (int) placement["cy"] : 292;
+    const auto centreX = knob.getX() + knob.getWidth() / 2;
+
+    const auto font = vx03ui::Fonts::makeFont ((bold ? 12.5f : 11.5f) * 1.18f, 2, 0.04f);
+    const auto colour = bold ? vx03ui::Palette::ink : vx03ui::Palette::inkStrong;
+
+    // A 12 px band that ends 10 px above the top of the knob's circle.
+    vx03ui::drawWholeText (g, text, { (float) (centreX - 60), (float) (cy - dia / 2 - 22), 120.0f, 12.0f }, font, colour,
+                           juce::Justification::centred);
+}
+
+void VX03AudioProcessorEditor::drawFooterTexts (juce::Graphics& g) const
+{
+    const auto font = captionFont (9.0f);
+
+    struct FooterText { juce::String text; juce::Colour colour; };
+    const FooterText texts[] {
+        { "QUOR AUDIO", vx03ui::Palette::inkStrong },
+        { "MADE IN THE UK", vx03ui::Palette::inkDim },
+        { juce::String ("V") + VX03_VERSION_STRING, vx03ui::Palette::inkDim },
+    };
+
+    // One after the other, 12 px apart.
+    auto x = 95.0f;
+
+    for (const auto& t : texts)
+    {
+        const auto w = vx03ui::stringWidth (font, t.text);
+        vx03ui::drawWholeText (g, t.text, { x, 495.0f, w + 4.0f, 14.0f }, font, t.colour, juce::Justification::centredLeft);
+
+        x += w + 12.0f;
+    }
+}
+
+void VX03AudioProcessorEditor::drawMeters (juce::Graphics& g) const
+{
+    const auto compressorIn = compressToggle.getToggleState();
+    const auto needleAlpha = compressorIn ? 1.0f : 0.5f;
+
+    if (lowLiftLayout)
+        vx03ui::drawVuMeter (g, leftMeterArea, meters.liftNeedle, compressorIn && meters.liftLedHold > 0, needleAlpha);
+    else
+        vx03ui::drawNeedleMeter (g, leftMeterArea, -meters.grNeedle, compressorIn && meters.leftLedHold > 0, {}, needleAlpha);
+
+    vx03ui::drawNeedleMeter (g, rightMeterArea, meters.vuNeedle, meters.rightLedHold > 0, {}, 1.0f);
+
+    const auto& ladder = ledLadderArea;
+    g.setColour (vx03ui::bezelDark);
+    g.fillRoundedRectangle ({ ladder.getX() - 4.0f, ladder.getY() - 4.0f,
+                              std::max (ladder.getWidth() + 8.0f, 0.0f), std::max (ladder.getHeight() + 8.0f, 0.0f) },
+                            3.0f);
+
+    // -48 dBFS at the bottom, +3 dBFS at the top; dark while no audio arrives.
+    const auto toLadder = [] (float db) { return juce::jlimit (0.0f, 1.0f, (db + 48.0f) / 51.0f); };
+    const auto level = display.audioPresent ? toLadder (meters.inputPeak) : 0.0f;
+    const auto hold = display.audioPresent ? toLadder (meters.inputHold) : 0.0f;
+    vx03ui::drawLedLadder (g, ladder, level, hold, vx03ui::cream);
+}
+
+void VX03AudioProcessorEditor::drawMeterCaptions (juce::Graphics& g) const
+{
+    const auto font = captionFont (10.5f);
+    const auto colour = vx03ui::Palette::inkStrong;
+    const auto top = leftMeterArea.getBottom() + 6.0f;
+
+    const auto caption = [&] (const juce::String& text, juce::Rectangle<float> box)
+    {
+        vx03ui::drawWholeText (g, text, box, font, colour, juce::Justification::centred);
+    };
+
+    caption (lowLiftLayout ? "LIFT" : "GAIN REDUCTION", { leftMeterArea.getX(), top, leftMeterArea.getWidth(), 14.0f });
+    caption ("IN", { ledLadderArea.getX() + ledLadderArea.getWidth() / 2.0f - 14.0f, top, 28.0f, 14.0f });
+    caption ("OUTPUT", { rightMeterArea.getX(), top, rightMeterArea.getWidth(), 14.0f });
+}
+
+void VX03AudioProcessorEditor::drawSectionHeaders (juce::Graphics& g) const
+{
+    struct Header { const char* text; juce::Rectangle<float> area; };
+
+    static const Header lowLift[] {
+        { "COMPRESSION", { 30.0f, 164.0f, 172.0f, 9.0f } },
+        { "CHARACTER",   { 216.0f, 164.0f, 162.0f, 9.0f } },
+        { "RATIO",       { 392.0f, 164.0f, 217.0f, 9.0f } },
+        { "RELEASE",     { 620.0f, 164.0f, 110.0f, 9.0f } },
+    };
+    static const Header topDown[] {
+        { "COMPRESSION", { 30.0f, 382.0f, 84.0f, 9.0f } },
+        { "CHARACTER",   { 132.0f, 382.0f, 186.0f, 9.0f } },
+        { "RATIO",       { 336.0f, 382.0f, 230.0f, 9.0f } },
+        { "GAIN",        { 584.0f, 382.0f, 146.0f, 9.0f } },
+    };
+    static const Header preset { "PRESET", { 430.0f, 456.0f, 300.0f, 9.0f } };
+
+    for (const auto& h : lowLiftLayout ? lowLift : topDown)
+        vx03ui::drawSectionHeader (g, h.area, h.text, 1.0f);
+
+    vx03ui::drawSectionHeader (g, preset.area, preset.text, 1.0f);
+}
+
+void VX03AudioProcessorEditor::drawChips (juce::Graphics& g) const
+{
+    const auto font = captionFont (8.5f);
+
+    for (size_t i = 0; i < chips.size(); ++i)
+    {
+        const auto& chip = chips[i];
+        const auto hovered = (int) i == hoveredChip && chip.kind != 0;
+        auto colour = vx03ui::Palette::isLight && chip.colour != vx03ui::cream ? vx03ui::Palette::inkStrong : chip.colour;
+        if (hovered)
+            colour = vx03ui::Palette::ink;
+
+        vx03ui::drawWholeText (g, chip.text, chip.bounds.toFloat(), font, colour, juce::Justification::centredLeft);
+
+        if (hovered)
+        {
+            g.setColour (vx03ui::Palette::ink.withAlpha ((juce::uint8) 153));
+            g.fillRect (chip.bounds.getX(), chip.bounds.getBottom() - 2, chip.bounds.getWidth() - 2, 1);
+        }
+    }
 }
 
 void VX03AudioProcessorEditor::Content::paintOverChildren (juce::Graphics&) {}
 
-// Hover and click of the footer's chip strip.
-void VX03AudioProcessorEditor::Content::mouseMove (const juce::MouseEvent&) {}
-void VX03AudioProcessorEditor::Content::mouseUp (const juce::MouseEvent&) {}
+//==============================================================================
+namespace
+{
+    // The chip of a kind other than 0 under an integer position: the last one in the list,
+    // or the first, as asked; -1 for none.
+    int chipAt (const std::vector<FooterChip>& chips, juce::Point<int> p, bool lastWins)
+    {
+        int found = -1;
+
+        for (size_t i = 0; i < chips.size(); ++i)
+        {
+            if (chips[i].kind != 0 && chips[i].bounds.contains (p))
+            {
+                found = (int) i;
+                if (! lastWins)
+                    break;
+            }
+        }
+
+        return found;
+    }
+}
+
+void VX03AudioProcessorEditor::Content::mouseMove (const juce::MouseEvent& e)
+{
+    const auto under = chipAt (editor.chips, e.getPosition(), true);
+
+    if (under != editor.hoveredChip)
+    {
+        editor.hoveredChip = under;
+        editor.repaintChipStrip();
+    }
+
+    setMouseCursor (under >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void VX03AudioProcessorEditor::Content::mouseUp (const juce::MouseEvent& e)
+{
+    const auto clicked = chipAt (editor.chips, e.getPosition(), false);
+
+    if (clicked >= 0 && editor.chips[(size_t) clicked].kind == 1)
+        editor.openMakerPage();
+}
+
+std::function<void (const juce::URL&)> VX03AudioProcessorEditor::urlOpener = [] (const juce::URL& url)
+{
+    url.launchInDefaultBrowser();
+};
+
+void VX03AudioProcessorEditor::openMakerPage()
+{
+    const auto page = juce::URL (JucePlugin_ManufacturerWebsite)
+                          .withParameter ("from", "ze-1")
+                          .withParameter ("v", VX03_VERSION_STRING);
+
+    // Whether a browser opened is not looked at: there is nothing more to do either way.
+    if (urlOpener)
+        urlOpener (page);
+}

@@ -9,6 +9,8 @@
 #include "DisplayWidgets.h"
 #include "Logo.h"
 #include "Look.h"
+#include "MeterTick.h"
+#include "Meters.h"
 #include "Widgets.h"
 
 #include <array>
@@ -16,20 +18,14 @@
 #include <memory>
 #include <vector>
 
-/** Meter ballistics that the editor's timer moves from the processor's meter readings and
-    the painted meters read. Levels in dB (dBFS for peaks and curves).
+/** What the editor's timer carries for the painted meters from one tick to the next: the
+    peaks, curves and input hold, the quiet count, the lift and VU levels, the needles and
+    the LED holds (MeterTickState, which vx03ui::stepMeters moves), and the count of
+    revealed ticks.
 */
-struct MeterBallistics
+struct MeterBallistics : vx03ui::MeterTickState
 {
-    float gainReduction = 0.0f;    // smoothed gain reduction
-    float inputPeak = -120.0f;     // falls 0.6 dB per tick
-    float outputPeak = -120.0f;    // falls 0.6 dB per tick
-    float inputCurve = -120.0f;    // inputPeak smoothed for the history curve
-    float outputCurve = -120.0f;   // outputPeak smoothed for the history curve
-    float inputHold = -120.0f;     // peak hold of inputPeak
-    int inputHoldTicks = 0;        // ticks since inputHold last rose or was reached
-    int tickCount = 0;             // ticks run since the Content was revealed
-    int quietTicks = 0;            // consecutive ticks with the input peak at or below -70 dBFS
+    int tickCount = 0;   // revealed ticks, kept modulo vx03ui::tickCyclePeriod
 };
 
 /** One caption of the footer's chip strip, in Content coordinates. */
@@ -168,9 +164,22 @@ public:
     /** Fills and places the footer's chip list and clears the hover. */
     void layoutFooterChips();
 
-    /** The millisecond clock of the reveal wait (the high-resolution counter); replaceable
-        for tests. Message thread only. */
+    /** Opens the maker's web page, telling it which product and version sent the visitor. */
+    void openMakerPage();
+
+    /** The part of the Content that the timer repaints for the meters: the union of the two
+        meter areas (an empty one does not count) grown by 2 px, in whole pixels, clipped to
+        the Content's bounds. Empty when there is nothing to repaint.
+    */
+    static juce::Rectangle<int> meterRepaintArea (juce::Rectangle<float> left, juce::Rectangle<float> right,
+                                                  juce::Rectangle<int> contentBounds);
+
+    /** The millisecond clock of the reveal wait and the trace's age (the high-resolution
+        counter); replaceable for tests. Message thread only. */
     static std::function<double()> millisecondClock;
+
+    /** Opens a web page (in the default browser); replaceable for tests. Message thread only. */
+    static std::function<void (const juce::URL&)> urlOpener;
 
     //==============================================================================
     DestructionLog destructionLog;
@@ -194,17 +203,19 @@ public:
     zv::Key outKey { "OUT", 1, 0 };
     zv::Key inKey { "IN", 1, 0 };
 
+    // The needles (grNeedle, vuNeedle, liftNeedle), their LED holds and the VU and lift levels
+    // are fields of meters, beside the peaks they are stepped with.
     bool meterSourceIsInput = false;
-    float grNeedle = 0.0f;
-    float vuNeedle = -20.0f;
-    float vuLevel = -120.0f;
-    int leftLedHold = 0, rightLedHold = 0;
 
     juce::Rectangle<float> outerPanelArea, leftMeterArea, rightMeterArea, ledLadderArea;
 
     int shownProgram = -1;
 
     juce::SharedResourcePointer<zv::Logo> logo;
+
+    // Keep the still parts of the meters and the panel drawn, so that a repaint copies them.
+    juce::SharedResourcePointer<vx03ui::MeterLayerCache> meterLayers;
+    vx03ui::PanelLayer panelLayer;
 
     vx03ui::ChoiceSelector colourSelector;
     vx03ui::HarmonicPrint harmonicPrint;
@@ -233,8 +244,6 @@ public:
     std::array<std::unique_ptr<SliderAttachment>, 8> upSliderAttachments;
 
     bool lowLiftLayout = false;
-    float liftNeedle = 0.0f, liftLevel = 0.0f;
-    int liftLedHold = 0;
 
     std::vector<FooterChip> chips;
     int hoveredChip = -1;
@@ -245,6 +254,18 @@ public:
 
 private:
     void revealWhenFontsWarm();
+    void logPaintTimes();
+    void writeLearnProposal();
+    void dimControls (bool compressorIn);
+    void repaintMetersAndPresetBox();
+
+    // Content paint.
+    void drawKnobCaption (juce::Graphics& g, const vx03ui::Knob& knob, const juce::String& text, bool bold) const;
+    void drawFooterTexts (juce::Graphics& g) const;
+    void drawMeters (juce::Graphics& g) const;
+    void drawMeterCaptions (juce::Graphics& g) const;
+    void drawSectionHeaders (juce::Graphics& g) const;
+    void drawChips (juce::Graphics& g) const;
 
     void log (const juce::String& message);
     void bindKnob (vx03ui::Knob& knob, const char* parameterId, std::unique_ptr<SliderAttachment>& slot);

@@ -80,6 +80,10 @@ public:
         processor calls it. */
     const vx03::DownStage& getDownStage() const noexcept { return downStage; }
 
+    /** The raw value of the downward "threshold" (dBFS), which the hidden level display
+        shows; it lives as long as the processor. */
+    const std::atomic<float>* getThresholdValue() const noexcept { return thresholdValue; }
+
     /** The meters of the processed audio; the editor's timer takes them. */
     vx03::MeterAccumulator& getMeters() noexcept { return meters; }
 

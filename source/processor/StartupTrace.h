@@ -56,6 +56,10 @@ public:
     /** The one line that stands for a snapshot of a thread's stack on this platform. */
     static juce::StringArray snapshotThread (const juce::String& label);
 
+    /** When the trace began, in milliseconds on its clock (the high-resolution counter unless
+        a seam replaced it); a line's time is its moment minus this. */
+    double getStartMs() const noexcept { return startMs; }
+
     /** Audio-thread block timing, all in microseconds: how long the block took to process, its
         length in time, and by how much the interval since the previous block's start exceeded
         that length (0 for the first block). No lock, no allocation. */
@@ -80,7 +84,6 @@ private:
 
     // Milliseconds on the trace's clock, which line times, block times and the watchdog share.
     double nowMs() const { return seams.clockMs(); }
-    double getStartMs() const noexcept { return startMs; }
 
     Seams seams;
     juce::CriticalSection lock;
