@@ -18,7 +18,7 @@ enum class ParameterKind
 
 /** One parameter as the layout creates it. Ranges and defaults are plain values: a choice
     runs from 0 to its last index and defaults to an index, a toggle runs from 0 to 1. */
-struct ParameterSpec
+struct ParameterRow
 {
     const char* id;
     int versionHint;
@@ -34,7 +34,7 @@ struct ParameterSpec
 
 /** The parameter set in host order: the layout is built from it, and the block routine holds
     the values it reads to these ranges (falling back to these defaults). */
-inline constexpr std::array<ParameterSpec, ids::numParameters> parameterTable { {
+inline constexpr std::array<ParameterRow, ids::numParameters> parameterTable { {
     // ID                hint  name             kind                           start    end   interval  skew  default  label
     { ids::input,          2, "Input",         ParameterKind::floatRange,    -24.0f,  24.0f,  0.1f,  1.0f,     0.0f, "dB", formatDb,      parseNumber },
     { ids::threshold,      2, "Threshold",     ParameterKind::floatRange,    -30.0f,   0.0f,  0.1f,  1.0f,    -3.0f, "dB", formatDb,      parseNumber },

@@ -165,35 +165,35 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : parameterTable)
+    for (const auto& row : parameterTable)
     {
-        const juce::ParameterID id { spec.id, spec.versionHint };
-        switch (spec.kind)
+        const juce::ParameterID id { row.id, row.versionHint };
+        switch (row.kind)
         {
             case ParameterKind::floatRange:
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, spec.name, juce::NormalisableRange<float> (spec.start, spec.end, spec.interval, spec.skew), spec.defaultValue,
-                    juce::AudioParameterFloatAttributes().withLabel (spec.label)
-                                                         .withStringFromValueFunction (spec.toText)
-                                                         .withValueFromStringFunction (spec.fromText)));
+                    id, row.name, juce::NormalisableRange<float> (row.start, row.end, row.interval, row.skew), row.defaultValue,
+                    juce::AudioParameterFloatAttributes().withLabel (row.label)
+                                                         .withStringFromValueFunction (row.toText)
+                                                         .withValueFromStringFunction (row.fromText)));
                 break;
 
             case ParameterKind::choice:
             {
                 juce::StringArray choices;
-                for (const char* choice : spec.choices)
+                for (const char* choice : row.choices)
                     if (choice != nullptr)
                         choices.add (choice);
-                layout.add (std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices, (int) spec.defaultValue));
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, row.name, choices, (int) row.defaultValue));
                 break;
             }
 
             case ParameterKind::toggle:
-                layout.add (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f));
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, row.name, row.defaultValue > 0.5f));
                 break;
 
             case ParameterKind::snappedToggle:
-                layout.add (std::make_unique<SnappedBoolParameter> (id, spec.name, spec.defaultValue > 0.5f));
+                layout.add (std::make_unique<SnappedBoolParameter> (id, row.name, row.defaultValue > 0.5f));
                 break;
         }
     }

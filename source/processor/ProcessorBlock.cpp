@@ -28,11 +28,11 @@ constexpr double maxSampleRate = 1.0e7;   // Hz
 template <int tableRow>
 float plainValue (const std::atomic<float>* raw) noexcept
 {
-    constexpr const auto& spec = vx03::parameterTable[(size_t) tableRow];
+    constexpr const auto& row = vx03::parameterTable[(size_t) tableRow];
     if (raw == nullptr)
-        return spec.defaultValue;
+        return row.defaultValue;
     const float v = raw->load (std::memory_order_relaxed);
-    return std::isfinite (v) ? juce::jlimit (spec.start, spec.end, v) : spec.defaultValue;
+    return std::isfinite (v) ? juce::jlimit (row.start, row.end, v) : row.defaultValue;
 }
 
 // Exponent bits all ones: an infinity or a NaN.
