@@ -44,13 +44,16 @@ public:
     }
 
     // Any thread ---------------------------------------------------------------------------
-    /** Drops the request and any capture, running or finished. */
+    /** Drops the request and any capture, running or finished. The flags are cleared before
+        the discard is raised: a block that starts in between then finds no request to start
+        a capture from, and one that finishes a capture in between has its result refused.
+    */
     void discard() noexcept
     {
-        discardPending.exchange (true);
         requested.exchange (false);
         finished.exchange (false);
         running.exchange (false);
+        discardPending.exchange (true);
     }
 
     // Audio thread -------------------------------------------------------------------------
