@@ -5,6 +5,8 @@
 
 #include "processor/DownStage.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,14 +105,7 @@ struct DownRig
     DownStage stage;
 };
 
-template <typename Case>
-std::string caseName (const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-} // namespace
-
-//==============================================================================
+// File-local: another test file has a rate table of its own.
 struct RateCase
 {
     const char* name;
@@ -118,6 +113,9 @@ struct RateCase
     int stages, latency;
 };
 
+} // namespace
+
+//==============================================================================
 class DownStageRates : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P (DownStageRates, OversamplingAndLatencyFollowTheRate)
@@ -214,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, DownStageRates, ::testing::Values (
     RateCase { "Hz60000", 60000.0, 2, 6 },
     RateCase { "Hz60001", 60001.0, 1, 4 },
     RateCase { "Hz96000", 96000.0, 1, 4 },
-    RateCase { "Hz192000", 192000.0, 1, 4 }), caseName<RateCase>);
+    RateCase { "Hz192000", 192000.0, 1, 4 }), vx03test::NameOfCase {});
 
 // Rates no device runs at but the processor accepts (above 0, up to 10 MHz) still give finite,
 // clipped output with every voicing at full weight.
@@ -266,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P (Points, DownStageCurve, ::testing::Values (
     CurveCase { "above_knee_20to1", 3, 10.0f, 9.5f },
     CurveCase { "slam_knee_is_2dB", 4, 1.0f, 0.95f },
     CurveCase { "slam_below_its_knee", 4, -1.0f, 0.0f },
-    CurveCase { "slam_extra_above_4dB", 4, 10.0f, 9.5f + 6.0f * 0.35f }), caseName<CurveCase>);
+    CurveCase { "slam_extra_above_4dB", 4, 10.0f, 9.5f + 6.0f * 0.35f }), vx03test::NameOfCase {});
 
 // The soft knee meets the straight lines on both sides in value and in slope, for every ratio.
 TEST (DownStage, StaticCurveIsContinuousAtTheKnee)
@@ -322,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, DownStageAttack, ::testing::Values (
     AttackCase { "Ratio20to1", 3.0f, 25.0f, 25.0 },
     AttackCase { "SlamIsFaster", 4.0f, 25.0f, 15.0 },
     AttackCase { "SlamHasAFloor", 4.0f, 0.4f, 0.3 },
-    AttackCase { "Ratio2to1Fast", 0.0f, 0.5f, 0.5 }), caseName<AttackCase>);
+    AttackCase { "Ratio2to1Fast", 0.0f, 0.5f, 0.5 }), vx03test::NameOfCase {});
 
 //==============================================================================
 struct ModeCase
@@ -352,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P (Modes, DownStageGainModes, ::testing::Values (
     ModeCase { "OffPassesTheInputGain", 0.0f, 12.0f, 12.0 },
     ModeCase { "LinkUndoesTheInputGain", 1.0f, 12.0f, 0.0 },
     ModeCase { "AutoMatchesTheDryLoudness", 2.0f, 12.0f, 0.0 },
-    ModeCase { "OffWithACut", 0.0f, -9.0f, -9.0 }), caseName<ModeCase>);
+    ModeCase { "OffWithACut", 0.0f, -9.0f, -9.0 }), vx03test::NameOfCase {});
 
 // Heavy reduction: Auto brings the loudness back (within +-24 dB), the ceiling never takes
 // the makeup under unity, and without Auto the makeup glides back to 0 dB.
@@ -435,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, DownStageReduction, ::testing::Values (
     ReductionCase { "CompressOff", 0.0f, 100.0f, 0.0f, 1000.0, false, false },
     ReductionCase { "MixZero", 1.0f, 0.0f, 0.0f, 1000.0, false, true },
     ReductionCase { "SideChainIgnoresALowTone", 1.0f, 100.0f, 300.0f, 40.0, false, false },
-    ReductionCase { "SideChainPassesAHighTone", 1.0f, 100.0f, 300.0f, 3000.0, true, true }), caseName<ReductionCase>);
+    ReductionCase { "SideChainPassesAHighTone", 1.0f, 100.0f, 300.0f, 3000.0, true, true }), vx03test::NameOfCase {});
 
 //==============================================================================
 struct SaturationCase
@@ -475,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, DownStageSaturation, ::testing::Values (
     SaturationCase { "LoudAtFullWeight", 100.0f, -3.0, true },
     SaturationCase { "QuietAtFullWeight", 100.0f, -80.0, false },
     SaturationCase { "LoudUnweighted", 0.0f, -3.0, false },
-    SaturationCase { "LoudUnderTheWeightFloor", 0.1f, -3.0, false }), caseName<SaturationCase>);
+    SaturationCase { "LoudUnderTheWeightFloor", 0.1f, -3.0, false }), vx03test::NameOfCase {});
 
 //==============================================================================
 // A call may be of any length and start anywhere on the grid: it is cut on the grid, so the

@@ -2,6 +2,7 @@
 // reported by the mode switch, and never heard.
 
 #include "ProcessorHarness.h"
+#include "TestNames.h"
 #include "UpStageTestSignals.h"
 
 #include "processor/ParameterIds.h"
@@ -126,4 +127,4 @@ INSTANTIATE_TEST_SUITE_P (Rates, ProcessorDownwardRates, ::testing::Values (
     PreparationCase { "Hz48000", 48000.0, 2, 6 },   PreparationCase { "Hz88200", 88200.0, 1, 4 },
     PreparationCase { "Hz96000", 96000.0, 1, 4 },   PreparationCase { "Hz176400", 176400.0, 1, 4 },
     PreparationCase { "Hz192000", 192000.0, 1, 4 }),
-    [] (const ::testing::TestParamInfo<PreparationCase>& c) { return std::string (c.param.name); });
+    vx03test::NameOfCase {});
