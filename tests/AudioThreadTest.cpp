@@ -21,7 +21,7 @@
 #include "ProcessorHarness.h"
 #include "UpStageTestSignals.h"
 
-#include "processor/DownStage.h"
+#include "processor/stage/DownStage.h"
 #include "processor/ParameterIds.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 //   high shelf A (A s^2 + s sqrt(A)/Q + 1) / (s^2 + s sqrt(A)/Q + A)
 // with A = 10^(gain / 40) and, for the shelves (slope 1), 1/Q = sqrt 2.
 
-#include "processor/Biquad.h"
+#include "processor/stage/Biquad.h"
 
 #include "TestNames.h"
 

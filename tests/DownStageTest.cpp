@@ -3,7 +3,7 @@
 
 #include "UpStageTestSignals.h"
 
-#include "processor/DownStage.h"
+#include "processor/stage/DownStage.h"
 
 #include "TestNames.h"
 

@@ -1,4 +1,4 @@
-#include "processor/LiftCurve.h"
+#include "processor/stage/LiftCurve.h"
 
 #include "TestNames.h"
 

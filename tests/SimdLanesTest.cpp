@@ -3,8 +3,8 @@
 // without SSE2, and the SSE2 form this machine runs. A primitive that rounded, ordered or
 // chose differently in one form would make the shipping output depend on the target.
 
-#include "processor/FastMath.h"
-#include "processor/SimdLanes.h"
+#include "processor/stage/FastMath.h"
+#include "processor/stage/SimdLanes.h"
 
 #include <gtest/gtest.h>
 

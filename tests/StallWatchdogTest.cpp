@@ -1,7 +1,7 @@
 #include "GatedStream.h"
 #include "TraceCapture.h"
 
-#include "processor/StallWatchdog.h"
+#include "processor/diagnostics/StallWatchdog.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/StartupTrace.h"
+#include "processor/diagnostics/StartupTrace.h"
 
 #include <memory>
 #include <mutex>

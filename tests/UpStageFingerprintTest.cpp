@@ -8,7 +8,7 @@
 
 #include "UpStageTestSignals.h"
 
-#include "processor/UpStage.h"
+#include "processor/stage/UpStage.h"
 
 #include "TestNames.h"
 

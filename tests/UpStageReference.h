@@ -4,9 +4,9 @@
 // functions. The shipping stage splits the work into passes, runs the voicing filters side by
 // side and uses fast logarithm/exponential approximations; tests hold it to this reference.
 
-#include "processor/Biquad.h"
-#include "processor/LiftCurve.h"
-#include "processor/UpStage.h"
+#include "processor/stage/Biquad.h"
+#include "processor/stage/LiftCurve.h"
+#include "processor/stage/UpStage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "UpStageReference.h"
 #include "UpStageTestSignals.h"
 
-#include "processor/FastMath.h"
-#include "processor/UpStage.h"
+#include "processor/stage/FastMath.h"
+#include "processor/stage/UpStage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// The level display: its curves, grid, threshold line and input marker, and their drags.
 #include "Display.h"
 
 #include "Drawing.h"

@@ -1,3 +1,4 @@
+// The level display and the six-second history of curves it draws.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

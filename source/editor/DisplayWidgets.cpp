@@ -1,3 +1,4 @@
+// The level display's companions: the layer selector, the link glyph and the harmonic bar.
 #include "DisplayWidgets.h"
 
 #include "Palette.h"

@@ -1,3 +1,4 @@
+// The level display's companions: the layer selector, the link glyph and the harmonic bar.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,3 +1,4 @@
+// Drawing routines shared by the editor's parts: panels, grain, text fitting and layers.
 #include "Drawing.h"
 
 #include "fonts/Fonts.h"

@@ -1,3 +1,4 @@
+// The editor's 16 ms tick: reveal, trace lines, LEARN's proposal, meters and repaints.
 #include "PluginEditor.h"
 
 #include "Drawing.h"

@@ -1,3 +1,4 @@
+// The maker's mark, made once per process from the embedded SVG, and its drawing.
 #include "Logo.h"
 
 #include "Palette.h"

@@ -1,3 +1,4 @@
+// The maker's mark, made once per process from the embedded SVG, and its drawing.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

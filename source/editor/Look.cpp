@@ -1,3 +1,4 @@
+// The editor's look-and-feel: knobs, buttons, bubbles, menus and tooltips.
 #include "Look.h"
 
 #include "Drawing.h"

@@ -1,3 +1,4 @@
+// The editor's look-and-feel: knobs, buttons, bubbles, menus and tooltips.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

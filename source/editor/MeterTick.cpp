@@ -1,3 +1,4 @@
+// The meters' ballistics: one pure step per timer tick over what the processor gathered.
 #include "MeterTick.h"
 
 #include <algorithm>

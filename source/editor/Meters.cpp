@@ -1,3 +1,4 @@
+// The needle meters and their cached still layers.
 #include "Meters.h"
 
 #include "Drawing.h"

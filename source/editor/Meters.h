@@ -1,3 +1,4 @@
+// The needle meters: geometry, needle positions, drawing and their cached still layers.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,3 +1,4 @@
+// The editor's light and dark colour sets and the fixed colours.
 #include "Palette.h"
 
 #include <cmath>

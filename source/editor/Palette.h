@@ -1,3 +1,4 @@
+// The editor's light and dark colour sets and the fixed colours.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

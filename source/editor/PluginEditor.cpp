@@ -1,3 +1,4 @@
+// The editor's construction, layout and scaling, and the Content's paint and footer.
 #include "PluginEditor.h"
 
 #include "Drawing.h"

@@ -1,3 +1,4 @@
+// The plug-in's editor: its members, nested parts and the state its timer carries.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,3 +1,4 @@
+// The preset bar: PREV/NEXT, the preset box and its menu.
 #include "PluginEditor.h"
 
 #include "Drawing.h"

@@ -1,3 +1,4 @@
+// The editor's widgets: knobs, key caps, segment tabs and the choice selector.
 #include "Widgets.h"
 
 #include "Drawing.h"

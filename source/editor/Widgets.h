@@ -1,3 +1,4 @@
+// The editor's widgets: knobs, key caps, segment tabs and the choice selector.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,3 +1,4 @@
+// The process-wide font set over the two embedded faces.
 #include "Fonts.h"
 
 #include "GlyphWarmup.h"

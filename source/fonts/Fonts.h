@@ -1,3 +1,4 @@
+// The process-wide font set over the two embedded faces, held through a shared pointer.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

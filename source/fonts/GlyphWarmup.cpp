@@ -1,3 +1,4 @@
+// The background glyph warm-up and its process-wide state.
 #include "GlyphWarmup.h"
 
 #include "Fonts.h"

@@ -1,3 +1,4 @@
+// The background glyph warm-up and its process-wide state.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

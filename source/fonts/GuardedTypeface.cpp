@@ -1,3 +1,4 @@
+// A typeface wrapper that serialises glyph loading across both embedded faces.
 #include "GuardedTypeface.h"
 
 namespace vx03ui

@@ -1,3 +1,4 @@
+// A typeface wrapper that serialises glyph loading across both embedded faces.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,3 +1,4 @@
+// Hands the level histogram from the audio thread to the message thread as one copy.
 #pragma once
 
 #include <atomic>

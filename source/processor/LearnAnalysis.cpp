@@ -1,3 +1,4 @@
+// LEARN's proposal of a threshold and a floor from the level histogram.
 #include "LearnAnalysis.h"
 
 #include <algorithm>

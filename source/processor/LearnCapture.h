@@ -1,3 +1,4 @@
+// LEARN's request, six-second capture and result, shared by the editor and the audio thread.
 #pragma once
 
 #include "HistogramExchange.h"

@@ -1,3 +1,4 @@
+// The meters the audio thread gathers and the editor's timer takes.
 #pragma once
 
 #include <atomic>

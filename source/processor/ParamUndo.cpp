@@ -1,3 +1,4 @@
+// The undo history of parameter gestures.
 #include "ParamUndo.h"
 
 #include <cmath>

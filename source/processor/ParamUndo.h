@@ -1,3 +1,4 @@
+// The undo history of parameter gestures.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

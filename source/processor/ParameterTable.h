@@ -1,3 +1,4 @@
+// The parameter table: every parameter's range, default and fallback, in host order.
 #pragma once
 
 #include "ParameterIds.h"

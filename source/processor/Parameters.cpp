@@ -1,3 +1,4 @@
+// The parameters' value-to-text and text-to-value formats.
 #include "Parameters.h"
 #include "ParameterTable.h"
 

@@ -1,3 +1,4 @@
+// The parameters' value-to-text and text-to-value formats.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

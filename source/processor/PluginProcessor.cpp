@@ -1,3 +1,4 @@
+// The processor's construction, lifetime and parameter layout.
 #include "PluginProcessor.h"
 
 #include "editor/PluginEditor.h"

@@ -1,3 +1,4 @@
+// The plug-in's audio processor.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -5,9 +6,9 @@
 #include "Parameters.h"
 #include "ParameterIds.h"
 #include "ParamUndo.h"
-#include "StartupTrace.h"
-#include "UpStage.h"
-#include "DownStage.h"
+#include "diagnostics/StartupTrace.h"
+#include "stage/UpStage.h"
+#include "stage/DownStage.h"
 #include "HistogramExchange.h"
 #include "LearnCapture.h"
 #include "MeterAccumulator.h"

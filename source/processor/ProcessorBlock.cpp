@@ -1,3 +1,4 @@
+// The processor's block routine, preparation, bus layouts and meters.
 #include "PluginProcessor.h"
 
 #include "LearnAnalysis.h"

@@ -1,3 +1,4 @@
+// Factory presets, host programs and the mode switch.
 #include "PluginProcessor.h"
 
 #include <cmath>

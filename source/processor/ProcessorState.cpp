@@ -1,3 +1,4 @@
+// Saving and restoring the plug-in state, and migrating older states.
 #include "PluginProcessor.h"
 #include "StateChunk.h"
 

@@ -1,3 +1,4 @@
+// Reading a saved state chunk: its form, its UTF-8 and its plain XML.
 #include "StateChunk.h"
 
 #include <cstring>

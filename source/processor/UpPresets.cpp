@@ -1,3 +1,4 @@
+// The eight factory presets of the upward stage.
 #include "UpPresets.h"
 
 namespace vx03

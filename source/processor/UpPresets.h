@@ -1,3 +1,4 @@
+// The eight factory presets of the upward stage.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Biquad sections and their coefficient designs.
 #pragma once
 
 namespace vx03

@@ -1,3 +1,4 @@
+// The start-up trace's watchdog: stalls of the audio and message threads, and statistics.
 #pragma once
 
 #include "StartupTrace.h"

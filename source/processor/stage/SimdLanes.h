@@ -1,3 +1,4 @@
+// Four float lanes over SSE2, with a portable fallback of the same arithmetic.
 #pragma once
 
 #include <cmath>

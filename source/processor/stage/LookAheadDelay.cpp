@@ -1,3 +1,4 @@
+// The upward stage's look-ahead delay line.
 #include "LookAheadDelay.h"
 
 #include "SimdLanes.h"

@@ -1,3 +1,4 @@
+// The upward compressor stage.
 #pragma once
 
 #include "Biquad.h"

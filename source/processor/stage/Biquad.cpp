@@ -1,3 +1,4 @@
+// Biquad sections and their coefficient designs.
 #include "Biquad.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The upward stage's static lift curve: soft knee, ratio, range and the fade toward the floor.
 #pragma once
 
 #include "SimdLanes.h"

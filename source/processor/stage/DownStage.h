@@ -1,3 +1,4 @@
+// The downward stage: its tables, state and block routine on the oversampler.
 #pragma once
 
 #include "Biquad.h"

@@ -1,3 +1,4 @@
+// The start-up and stall trace: timed lines written to an attached stream.
 #include "StartupTrace.h"
 
 #include "StallWatchdog.h"

@@ -1,3 +1,4 @@
+// The start-up and stall trace: timed lines written to an attached stream.
 #pragma once
 
 #include <juce_core/juce_core.h>

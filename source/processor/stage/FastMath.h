@@ -1,3 +1,4 @@
+// Fast log2 and exp2, and dB conversions, for one value or four lanes.
 #pragma once
 
 #include "SimdLanes.h"

@@ -1,3 +1,4 @@
+// The upward stage's block routine, written as its pipeline.
 #include "UpStage.h"
 
 #include "FastMath.h"

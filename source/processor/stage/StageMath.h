@@ -1,3 +1,4 @@
+// Small helpers shared by the upward and downward stages.
 #pragma once
 
 #include "SimdLanes.h"

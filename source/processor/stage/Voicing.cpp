@@ -1,3 +1,4 @@
+// The three voicings of the lifted signal: Warm, Neutral and Bite.
 #include "Voicing.h"
 
 #include "StageMath.h"

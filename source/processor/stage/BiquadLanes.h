@@ -1,3 +1,4 @@
+// Biquad sections of both channels run side by side in SIMD lanes.
 #pragma once
 
 #include "Biquad.h"
