@@ -477,14 +477,15 @@ INSTANTIATE_TEST_SUITE_P (Cases, DownStageSaturation, ::testing::Values (
 
 //==============================================================================
 // A call may be of any length and start anywhere on the grid: it is cut on the grid, so the
-// samples come out as they would in 64-sample calls. (Not bit for bit: JUCE's oversampler
-// flushes its tiniest filter states to zero at the end of every block it is given, which
-// leaves differences of about 1e-5.)
+// samples come out as they would in 64-sample calls, also while the Slam blend glides after
+// the ratio has changed to Slam. (Not bit for bit: JUCE's oversampler flushes its tiniest
+// filter states to zero at the end of every block it is given, which leaves differences of
+// about 1e-5.)
 TEST (DownStage, CallsOfAnyLengthGiveTheSameSamples)
 {
     DownParams p;
     p.thresholdDb = -24.0f;
-    p.ratio = 4.0f;
+    p.ratio = 1.0f;   // 4:1
     p.colour = 2.0f;
     p.weightPercent = 80.0f;
     const int n = 48000;
@@ -494,20 +495,48 @@ TEST (DownStage, CallsOfAnyLengthGiveTheSameSamples)
     DownRig a (48000.0, p), b (48000.0, p);
     a.run (steady, { 64 });
     b.run (ragged, { 1, 7, 100, 1000, 63, 65, 4096, 3 });
+    ASSERT_EQ (b.stage.getSlamBlend(), 0.0f);
 
-    // Then Slam, whose blend moves only at the starts of the grid.
-    Channels steadySlam { vx03test::notes (n, 48000.0, 10), vx03test::notes (n, 48000.0, 11, 310.0) };
+    // Then Slam, on a loud tone that its blend drives harder: the blend moves only at the
+    // starts of the grid, which the ragged calls cross.
+    Channels steadySlam { vx03test::steadySine (n, -6.0), vx03test::notes (n, 48000.0, 11, 310.0) };
     auto raggedSlam = steadySlam;
     a.params.ratio = b.params.ratio = 4.0f;
     a.run (steadySlam, { 64 });
-    b.run (raggedSlam, { 5, 200, 64, 1, 129, 31 });
 
-    double worst = 0.0;
+    const std::vector<int> sizes { 5, 200, 64, 1, 129, 31 };
+    int phase = n % DownStage::subBlockSize, call = 0, movedInsideACall = 0;
+    float blend = b.stage.getSlamBlend();
+    b.run (raggedSlam, sizes, [&] (const DownStats&)
+    {
+        const int len = sizes[(size_t) call++ % sizes.size()];
+        const float now = b.stage.getSlamBlend();
+        if (now != blend && phase != 0 && phase + len > DownStage::subBlockSize)
+            ++movedInsideACall;
+        EXPECT_GE (now, blend);
+        blend = now;
+        phase = (phase + len) % DownStage::subBlockSize;
+    });
+    EXPECT_GT (movedInsideACall, 10);
+    EXPECT_EQ (b.stage.getSlamBlend(), 1.0f);
+    EXPECT_EQ (a.stage.getSlamBlend(), 1.0f);
+
+    double worst = 0.0, slamEffect = 0.0;
     for (size_t ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < (size_t) n; ++i)
             worst = std::max ({ worst, (double) std::abs (steady[ch][i] - ragged[ch][i]),
                                 (double) std::abs (steadySlam[ch][i] - raggedSlam[ch][i]) });
     EXPECT_LT (worst, 1.0e-4);   // a grid that stood still or was crossed leaves 1e-3 and more
+
+    // And Slam did change the sound: 4:1 on the same notes comes out otherwise.
+    DownRig stayed (48000.0, p);
+    Channels first { vx03test::notes (n, 48000.0, 8), vx03test::notes (n, 48000.0, 9, 310.0) };
+    Channels notSlam { vx03test::steadySine (n, -6.0), vx03test::notes (n, 48000.0, 11, 310.0) };
+    stayed.run (first);
+    stayed.run (notSlam);
+    for (size_t i = 0; i < (size_t) n; ++i)
+        slamEffect = std::max (slamEffect, (double) std::abs (notSlam[0][i] - steadySlam[0][i]));
+    EXPECT_GT (slamEffect, 0.01);
 }
 
 TEST (DownStage, RefusesArgumentsOutsideTheBufferOrItsPreparation)

@@ -215,32 +215,88 @@ TEST_F (PluginEditor, DoubleClickOrAltClickResetsAKnobAsOneGesture)
     reset ([&] { knob.mouseDoubleClick (mouseAt (knob, 30.0f, 30.0f)); });
 }
 
+// Every tooltip word for word, shown or hidden, and no control with a tip outside the table.
 TEST_F (PluginEditor, ControlsCarryTheirTooltips)
 {
     auto editor = openEditor();
     auto& e = *editor;
 
-    // The keys and the hidden knob they stand in for describe different ends of the range.
-    EXPECT_EQ (e.ratioKeys[0].getTooltip(), "How hard it lifts below the Threshold. 1:1.5 is gentle; 1:4 is strong.");
-    EXPECT_EQ (e.upRatioKnob.getTooltip(), "How hard it lifts below the Threshold. 1:2 is gentle; 1:4 is strong.");
-    EXPECT_EQ (e.lowLiftKey.getTooltip(),
-               "Low Lift: brings the quiet parts up and leaves the loud ones alone (upward compression).\n"
-               "Switching starts it from scratch: settings don't carry over between Top Down and Low Lift.");
+    const auto tipOf = [] (juce::Component& c) { return dynamic_cast<juce::TooltipClient&> (c).getTooltip(); };
 
+    const juce::String ratioKeyTip ("How hard it lifts below the Threshold. 1:1.5 is gentle; 1:4 is strong.");
+    const juce::String releaseKeyTip ("How fast the lift lets go. AUTO follows the material; "
+                                      "FAST (150 ms) brings up the room between hits.");
+    const std::vector<std::pair<juce::Component*, juce::String>> tips {
+        { &e.colourSelector, "Voicing of the Weight stage. Warm: mostly 2nd harmonic, rounded top. Neutral: balanced. "
+                             "Bite: 3rd-order edge with upper-mid push." },
+        { &e.harmonicPrint, "How much harmonic weight is being added right now, measured on the audio. "
+                            "It grows as you drive harder and compress more." },
+        { &e.ratioSelector, "Ratio above the threshold (the dashed line on the graph: drag it to move it). "
+                            "SLAM over-compresses: loud hits push the level back down, with extra grit." },
+        { &e.gainModeSelector, "Gain. LINK: Output follows Input in reverse, so driving harder doesn't get louder. "
+                               "Fixed, safe to print.\nAUTO: Link plus slow loudness matching of the compression and "
+                               "weight. Best for A/B, but it rides the level.\nOFF: Output only." },
+        { &e.attackKnob, "How fast it grabs. 0.5 ms catches the front of a hit; turn up to let the crack through." },
+        { &e.releaseKnob, "Recovery speed. Sustained compression eases out on a longer, programme-dependent tail." },
+        { &e.sidechainKnob, "Keeps low end out of the detector, so kick and bass stop pumping everything else." },
+        { &e.mixKnob, "Parallel blend of the compression. Weight still applies to the whole signal." },
+        { &e.thresholdKnob, "Where the compression starts, in dBFS after Input. Lower it to compress more without "
+                            "adding drive; push Input to hit it harder and add weight." },
+        { &e.inputKnob, "Drive into the threshold. More Input = more compression and more weight. "
+                        "To compress more without adding drive, lower Threshold instead." },
+        { &e.weightKnob, "Harmonic weight and body contour. Stays on with the compressor out; zero is clean." },
+        { &e.outputKnob, "Output trim, after Match Level." },
+        { &e.upThresholdKnob, "Lifting starts below this level. Press LEARN and it's set for you." },
+        { &e.upFloorKnob, "Below this, nothing is lifted, so hiss, hum and bleed stay down." },
+        { &e.upRangeKnob, "The most it will ever lift, in dB. Start around 6 to 10." },
+        { &e.upRatioKnob, "How hard it lifts below the Threshold. 1:2 is gentle; 1:4 is strong." },
+        { &e.upFocusKnob, "What gets lifted: towards ATTACK, the start of each note or hit; towards SUSTAIN, the tail and room." },
+        { &e.upReleaseKnob, "How fast the lift lets go. AUTO follows the material." },
+        { &e.upHpfKnob, "Keeps low end out of the detector, so a kick or bass doesn't stop the lift." },
+        { &e.upMixKnob, "Blend of the lifted signal with the original." },
+        { &e.outKey, "Right-hand meter shows the output level (0 VU = -18 dBFS)." },
+        { &e.inKey, "Right-hand meter shows the level going into the compressor, after Input (0 VU = -18 dBFS)." },
+        { &e.prevKey, "Previous preset" },
+        { &e.nextKey, "Next preset" },
+        { &e.presetWindow, "Presets: starting points for each source. Input and Output are left alone." },
+        { &e.compressToggle, "Compressor in/out. With it out, Weight and Character still shape the sound." },
+        { &e.topDownKey, "Top Down: turns the loud parts down (a compressor)." },
+        { &e.lowLiftKey, "Low Lift: brings the quiet parts up and leaves the loud ones alone (upward compression).\n"
+                         "Switching starts it from scratch: settings don't carry over between Top Down and Low Lift." },
+        { &e.ratioKeys[0], ratioKeyTip },
+        { &e.ratioKeys[1], ratioKeyTip },
+        { &e.ratioKeys[2], ratioKeyTip },
+        { &e.ratioKeys[3], ratioKeyTip },
+        { &e.releaseKeys[0], releaseKeyTip },
+        { &e.releaseKeys[1], releaseKeyTip },
+        { &e.learnKey, "Play the part for a few seconds, including its quiet gaps. "
+                       "It listens and sets Threshold and Floor for you." },
+        // The two companions that set their own.
+        { &e.linkGlyph, "Input and Output linked: driving harder doesn't get louder. "
+                        "Click to switch Link on or off (Auto is in the GAIN keys)." },
+        { &e.layerSelector, "Choose what the display draws: gain reduction, the driven input, the output." },
+    };
+
+    std::set<juce::Component*> listed;
+    for (const auto& [component, text] : tips)
+    {
+        EXPECT_EQ (tipOf (*component), text) << component->getTitle() << " " << component->getName();
+        listed.insert (component);
+    }
+    EXPECT_EQ (listed.size(), tips.size());
+
+    // A knob's text box repeats its knob's tip; every other tip giver in the Content is listed.
     std::function<void (juce::Component&)> check = [&] (juce::Component& c)
     {
-        auto* client = dynamic_cast<juce::TooltipClient*> (&c);
-        if (client != nullptr && dynamic_cast<juce::Label*> (&c) == nullptr)
+        if (dynamic_cast<juce::TooltipClient*> (&c) != nullptr && dynamic_cast<juce::Label*> (&c) == nullptr)
         {
-            EXPECT_TRUE (client->getTooltip().isNotEmpty()) << typeid (c).name() << " at " << c.getBounds().toString();
+            EXPECT_EQ (listed.count (&c), 1u) << typeid (c).name() << " at " << c.getBounds().toString();
         }
         for (auto* child : c.getChildren())
             check (*child);
     };
-    check (e.content);
-
-    for (auto* orphan : std::initializer_list<juce::SettableTooltipClient*> { &e.outKey, &e.inKey, &e.layerSelector })
-        EXPECT_TRUE (orphan->getTooltip().isNotEmpty());
+    for (auto* child : e.content.getChildren())
+        check (*child);
 }
 
 //==============================================================================

@@ -105,6 +105,7 @@ public:
     float getMakeupDb() const noexcept { return makeupDb; }
     float getMakeupGain() const noexcept { return makeupGain; }
     float getCeilingGain() const noexcept { return ceilingGain; }
+    float getSlamBlend() const noexcept { return slamSmoother.getCurrentValue(); }   // 0 no Slam .. 1 Slam
 
 private:
     struct CallValues;
