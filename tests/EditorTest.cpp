@@ -1,5 +1,6 @@
 #include "EditorTestFixture.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace editortest;
@@ -594,8 +595,31 @@ TEST_F (PluginEditor, RendersAtTheDesignWidthAndAtTwiceIt)
         ++i;
     }
 
-    // One picture at two scales: the panel, a key cap and the selector agree.
-    for (const auto& point : { juce::Point<int> (12, 300), juce::Point<int> (160, 190), juce::Point<int> (297, 189) })
-        EXPECT_TRUE (coloursNear (images[1].getPixelAt (point.x * 2, point.y * 2), images[0].getPixelAt (point.x, point.y), 24))
-            << point.toString();
+    // The revealed Content, not the editor's background, fills both pictures to the corners.
+    for (const auto& image : images)
+        for (const auto& corner : { juce::Point<int> (1, 1), juce::Point<int> (image.getWidth() - 2, 1), juce::Point<int> (1, image.getHeight() - 2) })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y), juce::Colour (0xff0f0f10)) << corner.toString();
+
+    // One picture at two scales: each 2 x 2 block of the wide one, averaged, is the narrow
+    // one's pixel, but along edges that antialiasing draws otherwise (0.25 % of the picture
+    // here; the whole picture half a design pixel off leaves 2.5 %).
+    int differing = 0;
+    for (int y = 0; y < images[0].getHeight(); ++y)
+        for (int x = 0; x < images[0].getWidth(); ++x)
+        {
+            const auto small = images[0].getPixelAt (x, y);
+            int sum[3] {};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                {
+                    const auto c = images[1].getPixelAt (2 * x + dx, 2 * y + dy);
+                    sum[0] += c.getRed();
+                    sum[1] += c.getGreen();
+                    sum[2] += c.getBlue();
+                }
+            const int d = std::max ({ std::abs (sum[0] / 4 - small.getRed()), std::abs (sum[1] / 4 - small.getGreen()),
+                                      std::abs (sum[2] / 4 - small.getBlue()) });
+            differing += d > 40 ? 1 : 0;
+        }
+    EXPECT_LT (differing, images[0].getWidth() * images[0].getHeight() / 250);
 }
