@@ -376,14 +376,39 @@ TEST_F (DisplayWidgets, HarmonicBarLightsSegmentsForItsLevel)
     EXPECT_TRUE (anyInk (paintOf (bar), bar.getLocalBounds()));
 }
 
+// Quickly up, slowly down, and a repaint only for a move of more than 0.05 dB (the editor's
+// timer sets the level every second tick, mostly to where it already is).
 TEST_F (DisplayWidgets, HarmonicBarRisesQuicklyAndFallsSlowly)
 {
     vx03ui::HarmonicPrint bar;
+    bar.setSize (60, 16);
+    bar.setVisible (true);
+    auto* repaints = new RepaintRecorder (bar);
+
     bar.setLevel (-20.0f, true);
     EXPECT_FLOAT_EQ (bar.value, -120.0f + 100.0f * 0.4f);
+    EXPECT_EQ (repaints->areas.size(), 1u);
 
     bar.setLevel (-20.0f, false);   // inactive: toward -120
     EXPECT_FLOAT_EQ (bar.value, -80.0f - 40.0f * 0.08f);
+    EXPECT_EQ (repaints->areas.size(), 2u);
+
+    const struct { float target; bool active; bool repaints; } steps[] {
+        { -29.85f, true, true },    // up by 0.06
+        { -29.9f, true, false },    // up by 0.04
+        { -31.0f, true, true },     // down by 0.08
+        { -30.5f, true, false },    // down by 0.04
+        { -30.0f, false, true },    // inactive: down by 7.2, toward -120
+    };
+    for (const auto& step : steps)
+    {
+        bar.value = -30.0f;
+        repaints->areas.clear();
+        bar.setLevel (step.target, step.active);
+        EXPECT_EQ (repaints->areas.size(), step.repaints ? 1u : 0u) << step.target << " " << step.active;
+    }
+
+    bar.setCachedComponentImage (nullptr);
 }
 
 //==============================================================================

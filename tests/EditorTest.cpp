@@ -300,6 +300,36 @@ TEST_F (PluginEditor, ControlsCarryTheirTooltips)
         check (*child);
 }
 
+// The hidden level display drives the processor's own "input" and "threshold": a drag on its
+// threshold line moves the threshold alone, a drag elsewhere in its plot the input alone.
+TEST_F (PluginEditor, LevelDisplayDrivesTheInputAndThresholdParameters)
+{
+    auto editor = openEditor();
+    auto& display = editor->display;
+    EXPECT_EQ (display.inputParameter, &parameter ("input"));
+    EXPECT_EQ (display.thresholdParameter, &parameter ("threshold"));
+
+    // Never given bounds in this system; at 400 x 250 its plot is (40, 10, 350, 220).
+    display.setSize (400, 250);
+    render (display);
+    const juce::Rectangle<float> plot (40.0f, 10.0f, 350.0f, 220.0f);
+    display.thresholdDb = plain ("threshold");
+
+    const auto lineY = vx03ui::Display::levelToY (display.thresholdDb, plot);
+    display.mouseDown (mouseAt (display, 100.0f, lineY));
+    display.mouseDrag (mouseAt (display, 100.0f, vx03ui::Display::levelToY (-12.0f, plot)));
+    display.mouseUp (mouseAt (display, 100.0f, vx03ui::Display::levelToY (-12.0f, plot)));
+    EXPECT_NEAR (plain ("threshold"), -12.0f, 1e-4f);
+    EXPECT_EQ (plain ("input"), 0.0f);
+
+    display.thresholdDb = -12.0f;
+    display.mouseDown (mouseAt (display, 200.0f, 200.0f));
+    display.mouseDrag (mouseAt (display, 200.0f, 178.0f));   // a tenth of the plot up: 4.8 dB
+    display.mouseUp (mouseAt (display, 200.0f, 178.0f));
+    EXPECT_NEAR (plain ("input"), 4.8f, 1e-4f);
+    EXPECT_NEAR (plain ("threshold"), -12.0f, 1e-4f);
+}
+
 //==============================================================================
 TEST_F (PluginEditor, SavedWidthSizesTheWindow)
 {
@@ -622,4 +652,74 @@ TEST_F (PluginEditor, RendersAtTheDesignWidthAndAtTwiceIt)
             differing += d > 40 ? 1 : 0;
         }
     EXPECT_LT (differing, images[0].getWidth() * images[0].getHeight() / 250);
+}
+
+//==============================================================================
+// A tip shows once the mouse has stayed 650 ms on a control (not JUCE's 700).
+
+class EditorTooltipOnScreen : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display; run under xvfb-run";
+    }
+};
+
+TEST_F (EditorTooltipOnScreen, TipShowsAfterTheMouseStaysSixHundredAndFiftyMilliseconds)
+{
+    auto editor = openEditor();
+    auto& e = *editor;
+
+    // The window's own timer looks every 123 ms, too coarse to tell 650 ms from 700, so the
+    // test stops it before it has seen anything and looks itself, at moments of its choosing.
+    // The timer is a private base of the window; a C-style cast is the conversion to it that
+    // the language allows.
+    auto& tipTimer = *(juce::Timer*) &e.tooltipWindow;
+    tipTimer.stopTimer();
+
+    showOnDesktop (e);
+    e.toFront (true);
+    pump (100);
+    ASSERT_TRUE (e.contentRevealed);
+
+    std::uint32_t start = 0;
+    const auto elapsed = [&start] { return juce::Time::getMillisecondCounter() - start; };   // also refreshes the clock the window reads
+    const auto look = [&] { elapsed(); tipTimer.timerCallback(); return e.tooltipWindow.isVisible(); };
+
+    // A late wake-up can miss the moments that tell the delays apart; then it tries again.
+    bool told = false;
+    for (int attempt = 0; attempt < 5 && ! told; ++attempt)
+    {
+        auto& key = attempt % 2 == 0 ? e.prevKey : e.nextKey;
+        const auto at = centreIn (e, key);
+        juce::Desktop::getInstance().setMousePosition (e.localPointToGlobal (at).toInt());
+        mouseThroughWindow (e, at);
+
+        start = juce::Time::getMillisecondCounter();
+        ASSERT_FALSE (look());   // the window sees the mouse arrive
+
+        while (elapsed() < 600)
+            juce::Thread::sleep (5);
+        if (elapsed() <= 640)
+        {
+            EXPECT_FALSE (look()) << elapsed() << " ms";
+        }
+
+        while (elapsed() < 660)
+            juce::Thread::sleep (1);
+        const auto when = elapsed();
+        const bool shown = look();
+        if (when <= 695)
+        {
+            EXPECT_TRUE (shown) << when << " ms";
+            told = true;
+        }
+
+        e.tooltipWindow.hideTip();
+        juce::Thread::sleep (520);   // past the window's 500 ms in which a new tip shows at once
+    }
+    EXPECT_TRUE (told);
 }
