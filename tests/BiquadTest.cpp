@@ -1,31 +1,28 @@
-// Each coefficient design against the closed-form magnitude of its analogue prototype. The
-// designs are the bilinear transform of those prototypes prewarped at f0, so at a frequency f
-// the digital response equals the prototype's at W = tan (pi f / fs) / tan (pi f0 / fs):
-//   low-pass   1 / (s^2 + s/Q + 1)               high-pass  s^2 / (s^2 + s/Q + 1)
-//   peaking    (s^2 + s A/Q + 1) / (s^2 + s/(A Q) + 1)
-//   low shelf  A (s^2 + s sqrt(A)/Q + A) / (A s^2 + s sqrt(A)/Q + 1)
-//   high shelf A (A s^2 + s sqrt(A)/Q + 1) / (s^2 + s sqrt(A)/Q + A)
-// with A = 10^(gain / 40) and, for the shelves (slope 1), 1/Q = sqrt 2.
+// Each coefficient design against the closed-form magnitude of its analogue prototype
+// (FilterResponse.h).
 
-#include "processor/stage/Biquad.h"
-
+#include "FilterResponse.h"
 #include "TestNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
-#include <vector>
 
 namespace
 {
-enum class Kind { lowPass, highPass, lowShelf, highShelf, peaking };
+using vx03test::closedFormMagnitude;
+using vx03test::FilterKind;
+using vx03test::magnitudeOf;
+using vx03test::toDb;
+using Kind = FilterKind;
 
 struct DesignCase
 {
     const char* name;
     Kind kind;
     double sampleRate, f0, q, gainDb;
+
+    vx03test::FilterDesign design() const { return { kind, sampleRate, f0, q, gainDb }; }
 };
 
 vx03::Biquad design (const DesignCase& c)
@@ -42,33 +39,6 @@ vx03::Biquad design (const DesignCase& c)
     return f;
 }
 
-double closedFormMagnitude (const DesignCase& c, double hz)
-{
-    constexpr double pi = 3.14159265358979323846;
-    const double w = std::tan (pi * hz / c.sampleRate) / std::tan (pi * c.f0 / c.sampleRate);
-    const std::complex<double> s (0.0, w);
-    const double A = std::pow (10.0, c.gainDb / 40.0), rootA = std::sqrt (A), shelfQ = 1.0 / std::sqrt (2.0);
-    switch (c.kind)
-    {
-        case Kind::lowPass:   return std::abs (1.0 / (s * s + s / c.q + 1.0));
-        case Kind::highPass:  return std::abs (s * s / (s * s + s / c.q + 1.0));
-        case Kind::peaking:   return std::abs ((s * s + s * (A / c.q) + 1.0) / (s * s + s / (A * c.q) + 1.0));
-        case Kind::lowShelf:  return std::abs (A * (s * s + s * (rootA / shelfQ) + A) / (A * s * s + s * (rootA / shelfQ) + 1.0));
-        case Kind::highShelf: return std::abs (A * (A * s * s + s * (rootA / shelfQ) + 1.0) / (s * s + s * (rootA / shelfQ) + A));
-    }
-    return 0.0;
-}
-
-// |H (e^jw)| of the stored (float) coefficients.
-double magnitudeOf (const vx03::Biquad& f, double hz, double sampleRate)
-{
-    const auto z1 = std::polar (1.0, -2.0 * 3.14159265358979323846 * hz / sampleRate);
-    const auto z2 = z1 * z1;
-    return std::abs (((double) f.b0 + (double) f.b1 * z1 + (double) f.b2 * z2) / (1.0 + (double) f.a1 * z1 + (double) f.a2 * z2));
-}
-
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
-
 class BiquadDesign : public ::testing::TestWithParam<DesignCase> {};
 
 TEST_P (BiquadDesign, MagnitudeMatchesTheClosedForm)
@@ -81,7 +51,7 @@ TEST_P (BiquadDesign, MagnitudeMatchesTheClosedForm)
         const double hz = c.f0 * ratio;
         if (hz >= 0.49 * c.sampleRate)
             continue;
-        EXPECT_NEAR (toDb (magnitudeOf (f, hz, c.sampleRate)), toDb (closedFormMagnitude (c, hz)), 0.01) << hz << " Hz";
+        EXPECT_NEAR (toDb (magnitudeOf (f, hz, c.sampleRate)), toDb (closedFormMagnitude (c.design(), hz)), 0.01) << hz << " Hz";
     }
 
     // A sine at f0 through the second channel settles at that magnitude (from its RMS over
@@ -96,7 +66,7 @@ TEST_P (BiquadDesign, MagnitudeMatchesTheClosedForm)
         if (i >= settle)
             sumSquares += y * y;
     }
-    EXPECT_NEAR (toDb (std::sqrt (2.0 * sumSquares / measure)), toDb (closedFormMagnitude (c, c.f0)), 0.02);
+    EXPECT_NEAR (toDb (std::sqrt (2.0 * sumSquares / measure)), toDb (closedFormMagnitude (c.design(), c.f0)), 0.02);
     EXPECT_EQ (running.s1[0], 0.0f);   // channel 0 saw nothing
 }
 

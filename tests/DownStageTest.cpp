@@ -5,6 +5,7 @@
 
 #include "processor/stage/DownStage.h"
 
+#include "FilterResponse.h"
 #include "TestNames.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,313 @@ TEST (DownStage, AutoMakeupFollowsTheLoudnessAndGlidesAwayWithoutIt)
 }
 
 //==============================================================================
+namespace
+{
+// The voicings as designed: emphasis in dB, saturation bias, the 95 Hz shelf, 320 Hz peak,
+// 3400 Hz peak and 11 kHz shelf in dB per unit of weight, and the drive factor.
+struct VoicingCase
+{
+    const char* name;
+    int colour;
+    double emphasisDb, bias, lowShelfDb, lowPeakDb, highPeakDb, highShelfDb, drive;
+};
+
+const VoicingCase voicingCases[] {
+    { "Warm",    0, 6.0, 0.34, 2.2, -1.0, 0.0, -1.2, 1.0 },
+    { "Neutral", 1, 6.0, 0.20, 1.5, -1.2, 0.4,  0.0, 0.9 },
+    { "Bite",    2, 6.0, 0.08, 0.8, -1.5, 1.6,  0.4, 1.15 },
+};
+
+/** The wet path's filters for a voicing at a weight, as their closed forms design them. */
+struct WetPathDesigns
+{
+    vx03test::FilterDesign pre, de, lowShelf, lowPeak, highPeak, highShelf;
+
+    WetPathDesigns (const VoicingCase& v, double weight, double fs)
+        : pre      { vx03test::FilterKind::highShelf, fs, 2400.0, 0.0, -v.emphasisDb },
+          de       { vx03test::FilterKind::highShelf, fs, 2400.0, 0.0, v.emphasisDb },
+          lowShelf { vx03test::FilterKind::lowShelf, fs, 95.0, 0.0, v.lowShelfDb * weight },
+          lowPeak  { vx03test::FilterKind::peaking, fs, 320.0, 0.9, v.lowPeakDb * weight },
+          highPeak { vx03test::FilterKind::peaking, fs, 3400.0, 0.8, v.highPeakDb * weight },
+          highShelf { vx03test::FilterKind::highShelf, fs, 11000.0, 0.0, v.highShelfDb * weight }
+    {
+    }
+
+    /** dB from the saturator's output to the stage's: de-emphasis, the 3 Hz DC blocker, tone. */
+    double afterSaturatorDb (double hz) const
+    {
+        double db = vx03test::toDb (vx03test::dcBlockerMagnitude (3.0, de.sampleRate, hz));
+        for (const auto* d : { &de, &lowShelf, &lowPeak, &highPeak, &highShelf })
+            db += vx03test::toDb (vx03test::closedFormMagnitude (*d, hz));
+        return db;
+    }
+
+    double preDb (double hz) const { return vx03test::toDb (vx03test::closedFormMagnitude (pre, hz)); }
+};
+
+/** Amplitudes of the first and second harmonics of the biased tanh curve
+    (tanh ((x + bias) drive) - tanh (bias drive)) / ((1 - tanh^2 (bias drive)) drive)
+    driven by a sine of amplitude a, by a Fourier integral over one period. */
+std::pair<double, double> saturatorHarmonics (double a, double bias, double drive)
+{
+    const double t = std::tanh (bias * drive), norm = 1.0 / ((1.0 - t * t) * drive);
+    constexpr int steps = 4096;
+    double c1 = 0.0, s1 = 0.0, c2 = 0.0, s2 = 0.0;
+    for (int k = 0; k < steps; ++k)
+    {
+        const double th = 2.0 * pi * k / steps;
+        const double y = (std::tanh ((a * std::sin (th) + bias) * drive) - t) * norm;
+        c1 += y * std::cos (th);
+        s1 += y * std::sin (th);
+        c2 += y * std::cos (2.0 * th);
+        s2 += y * std::sin (2.0 * th);
+    }
+    const double scale = 2.0 / steps;
+    return { scale * std::hypot (c1, s1), scale * std::hypot (c2, s2) };
+}
+} // namespace
+
+class DownStageVoicings : public ::testing::TestWithParam<VoicingCase> {};
+
+// The stage's own filters against the closed forms of their designs, at rates where no
+// frequency has to give way to Nyquist: the emphasis pair, the tone shapers scaled by the
+// weight, the K-weighting of both loudness paths and the 3 Hz DC blocker (3 dB down at 3 Hz,
+// as its analogue prototype s / (s + 2 pi 3) is).
+TEST_P (DownStageVoicings, FilterDesignsMatchTheirClosedForms)
+{
+    const auto& v = GetParam();
+    for (double fs : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (vx03test::rateName (fs));
+        DownParams p;
+        p.colour = (float) v.colour;
+        p.weightPercent = 70.0f;
+        DownRig rig (fs, p);
+        const auto designs = rig.stage.getFilterDesigns();
+        const WetPathDesigns expected (v, 0.7, fs);
+        const vx03test::FilterDesign kShelf { vx03test::FilterKind::highShelf, fs, 1681.0, 0.0, 4.0 };
+        const vx03test::FilterDesign kHighPass { vx03test::FilterKind::highPass, fs, 38.0, 0.5, 0.0 };
+
+        const struct { const char* name; const vx03::Biquad& stage; vx03test::FilterDesign design; } filters[] {
+            { "pre-emphasis",    designs.preEmphasis,    expected.pre },
+            { "de-emphasis",     designs.deEmphasis,     expected.de },
+            { "95 Hz shelf",     designs.toneLowShelf,   expected.lowShelf },
+            { "320 Hz peak",     designs.toneLowPeak,    expected.lowPeak },
+            { "3400 Hz peak",    designs.toneHighPeak,   expected.highPeak },
+            { "11 kHz shelf",    designs.toneHighShelf,  expected.highShelf },
+            { "dry K shelf",     designs.dryLoudness[0], kShelf },
+            { "dry K high-pass", designs.dryLoudness[1], kHighPass },
+            { "wet K shelf",     designs.wetLoudness[0], kShelf },
+            { "wet K high-pass", designs.wetLoudness[1], kHighPass },
+        };
+        for (const auto& f : filters)
+            for (double ratio : { 0.125, 0.5, 1.0, 2.0, 4.0 })
+            {
+                const double hz = f.design.f0 * ratio;
+                if (hz < 0.45 * fs)
+                {
+                    EXPECT_NEAR (vx03test::toDb (vx03test::magnitudeOf (f.stage, hz, fs)),
+                                 vx03test::toDb (vx03test::closedFormMagnitude (f.design, hz)), 0.01)
+                        << f.name << " at " << hz << " Hz";
+                }
+            }
+
+        const auto dcBlockerDb = [&] (double hz)
+        {
+            const auto z1 = std::polar (1.0, -2.0 * pi * hz / fs);
+            return vx03test::toDb (std::abs ((1.0 - z1) / (1.0 - (double) designs.dcBlockerCoeff * z1)));
+        };
+        for (double hz : { 1.0, 3.0, 10.0, 30.0 })
+            EXPECT_NEAR (dcBlockerDb (hz), vx03test::toDb (hz / std::hypot (hz, 3.0)), 0.01) << hz << " Hz";
+    }
+}
+
+// Quiet tones, which the saturator passes at its slope of 1, come out shaped by the voicing's
+// tone filters at the weight: the product of the closed forms of the emphasis pair, the DC
+// blocker and the four shapers.
+TEST_P (DownStageVoicings, QuietTonesComeOutShapedByTheVoicingAtTheWeight)
+{
+    const auto& v = GetParam();
+    const double fs = 48000.0;
+    auto p = quietSettings();
+    p.colour = (float) v.colour;
+    p.weightPercent = 70.0f;
+    DownRig rig (fs, p);
+
+    const double tones[] { 95.0, 320.0, 1000.0, 3400.0, 11000.0 };
+    const int n = 48000;
+    std::vector<float> input ((size_t) n, 0.0f);
+    for (double hz : tones)
+    {
+        const auto tone = sine (n, fs, hz, -50.0);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] += tone[i];
+    }
+    Channels audio { input, input };
+    rig.run (audio);
+
+    const WetPathDesigns expected (v, 0.7, fs);
+    for (double hz : tones)
+    {
+        const double gainDb = toneDb (audio[0], (size_t) n / 2, (size_t) n, hz, fs) - toneDb (input, (size_t) n / 2, (size_t) n, hz, fs);
+        EXPECT_NEAR (gainDb, expected.preDb (hz) + expected.afterSaturatorDb (hz), 0.02) << hz << " Hz";
+    }
+}
+
+// A moderate tone gains the second harmonic that the biased tanh curve gives at the voicing's
+// bias and drive (weight^1.3 x 1.1 x the drive factor): at 400 Hz, where the emphasis barely
+// acts, and at 3 kHz, where the pre-emphasis shelf takes the tone down before the curve and
+// the de-emphasis lifts its harmonic more than the tone.
+TEST_P (DownStageVoicings, SaturationFollowsTheBiasDriveAndEmphasis)
+{
+    const auto& v = GetParam();
+    const double fs = 48000.0, weight = 0.7, a = 0.1;
+    const double drive = std::pow (weight, 1.3) * 1.1 * v.drive;
+    const WetPathDesigns expected (v, weight, fs);
+
+    for (double hz : { 400.0, 3000.0 })
+    {
+        auto p = quietSettings();
+        p.colour = (float) v.colour;
+        p.weightPercent = (float) (100.0 * weight);
+        DownRig rig (fs, p);
+        const int n = 48000;
+        const auto input = sine (n, fs, hz, vx03test::toDb (a));
+        Channels audio { input, input };
+        rig.run (audio);
+
+        const auto [h1, h2] = saturatorHarmonics (a * std::pow (10.0, expected.preDb (hz) / 20.0), v.bias, drive);
+        const double predicted = vx03test::toDb (h2 / h1) + expected.afterSaturatorDb (2.0 * hz) - expected.afterSaturatorDb (hz);
+        const double measured = toneDb (audio[0], (size_t) n / 2, (size_t) n, 2.0 * hz, fs) - toneDb (audio[0], (size_t) n / 2, (size_t) n, hz, fs);
+        EXPECT_NEAR (measured, predicted, 0.05) << hz << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Voicings, DownStageVoicings, ::testing::ValuesIn (voicingCases), vx03test::NameOfCase {});
+
+//==============================================================================
+struct BallisticsCase
+{
+    const char* name;
+    double rate;
+    int loudSamples;   // a level step of 0.5 (24 dB over a -30 dB threshold at 4:1), then silence
+    float releaseMs;
+    int totalSamples;
+};
+
+class DownStageBallistics : public ::testing::TestWithParam<BallisticsCase> {};
+
+// The detector holds a peak for 15 ms (whole samples, rounded down); the reduction is the
+// larger of a fast stage (attack, release) and a slow one that follows 0.55 of it with 90 ms
+// up and 2.5 x the release (at most 2.5 s) down. Sample by sample, against a transcription of
+// that in double precision with the stage's float coefficients.
+TEST_P (DownStageBallistics, HoldThenTheLargerOfTheFastAndSlowStages)
+{
+    const auto& c = GetParam();
+    auto p = quietSettings();
+    p.thresholdDb = -30.0f;
+    p.ratio = 1.0f;
+    p.sidechainHz = 0.0f;
+    p.attackMs = 0.5f;
+    p.releaseMs = c.releaseMs;
+    DownRig rig (c.rate, p);
+
+    Channels audio (2, std::vector<float> ((size_t) c.totalSamples, 0.0f));
+    for (auto& ch : audio)
+        std::fill (ch.begin(), ch.begin() + c.loudSamples, 0.5f);
+    std::vector<float> total;
+    rig.run (audio, { 1 }, [&] (const DownStats& s) { total.push_back (s.largestReductionDb); });
+
+    const auto coeff = [&] (double ms) { return (double) (float) std::exp (-1.0 / (ms * 0.001 * c.rate)); };
+    const double attack = coeff (0.5), release = coeff (c.releaseMs), slowAttack = coeff (90.0),
+                 slowRelease = coeff (std::min (2.5 * c.releaseMs, 2500.0));
+    const int holdSamples = (int) (0.015 * c.rate);
+    const double loudReduction = DownStage::staticReductionDb (20.0f * std::log10 (0.5f) + 30.0f, 1);
+
+    double held = 0.0, fast = 0.0, slow = 0.0, worst = 0.0;
+    int counter = 0, firstFall = -1, slowOnTop = 0;
+    for (int i = 0; i < c.totalSamples; ++i)
+    {
+        const double level = i < c.loudSamples ? 0.5 : 0.0;
+        if (level >= held) { held = level; counter = holdSamples; }
+        else if (counter <= 0) held = level;
+        else --counter;
+
+        const double r = held > 0.0 ? loudReduction : 0.0;
+        fast = r + (fast - r) * (r > fast ? attack : release);
+        slow = 0.55 * r + (slow - 0.55 * r) * (0.55 * r > slow ? slowAttack : slowRelease);
+        const double expected = std::max (fast, slow);
+        slowOnTop += slow > fast + 0.01 * loudReduction ? 1 : 0;
+        worst = std::max (worst, std::abs (total[(size_t) i] - expected) / loudReduction);
+        if (firstFall < 0 && i >= c.loudSamples && total[(size_t) i] < total[(size_t) c.loudSamples - 1])
+            firstFall = i - c.loudSamples;
+    }
+    EXPECT_EQ (firstFall, holdSamples);
+    EXPECT_LT (worst, 1.0e-3);
+    EXPECT_GT (slowOnTop, 500);   // long enough for the slow stage to show
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DownStageBallistics, ::testing::Values (
+    BallisticsCase { "LongStepFastRelease", 48000.0, 48000, 5.0f, 48000 + 4800 },
+    BallisticsCase { "StepOfOneSlowAttack", 48000.0, 4320, 5.0f, 4320 + 4800 },
+    BallisticsCase { "LongReleaseCappedAt2500ms", 44100.0, 22050, 1200.0f, 22050 + 3 * 44100 }), vx03test::NameOfCase {});
+
+//==============================================================================
+struct CeilingCase
+{
+    const char* name;
+    float peak;            // of a 1 kHz sine whose samples land on its peaks
+    float expectedLimit;   // max (0.5, 1.06 x the dry peak)
+};
+
+class DownStageCeiling : public ::testing::TestWithParam<CeilingCase> {};
+
+// Auto's makeup, built up over heavy reduction, outlives the reduction when the threshold
+// goes up and Auto goes off: while it glides down, the ceiling holds the output's peaks at
+// 1.06 x the dry peak, or at 0.5 for quieter material.
+TEST_P (DownStageCeiling, HoldsLeftoverMakeupToItsLimit)
+{
+    DownParams p;
+    p.thresholdDb = -40.0f;
+    p.ratio = 3.0f;   // 20:1
+    p.weightPercent = 0.0f;
+    p.attackMs = 0.5f;
+    p.releaseMs = 5.0f;
+    p.sidechainHz = 0.0f;
+    p.gainMode = 2.0f;
+    DownRig rig (48000.0, p);
+
+    const int n = 48000 * 3;
+    const float a = GetParam().peak;
+    auto input = vx03test::steadySine (n, vx03test::toDb (a));
+    Channels audio { input, input };
+    rig.run (audio);
+    ASSERT_GT (rig.stage.getMakeupDb(), 20.0f);
+
+    rig.params.thresholdDb = 24.0f;
+    rig.params.gainMode = 1.0f;
+    const int m = 48000 / 2;
+    Channels after { std::vector<float> (input.begin(), input.begin() + m), std::vector<float> (input.begin(), input.begin() + m) };
+    int call = 0;
+    rig.run (after, { 64 }, [&] (const DownStats&)
+    {
+        if (++call * 64 > 4800 && call * 64 <= 19200)   // 100 to 400 ms in
+        {
+            EXPECT_LT (rig.stage.getCeilingGain(), 0.95f) << call;
+        }
+    });
+
+    float peak = 0.0f;
+    for (int i = 4800; i < 19200; ++i)
+        peak = std::max (peak, std::abs (after[0][(size_t) i]));
+    EXPECT_NEAR (peak, GetParam().expectedLimit, 1.0e-3f * GetParam().expectedLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DownStageCeiling, ::testing::Values (
+    CeilingCase { "QuietMaterialAtHalfScale", 0.25f, 0.5f },
+    CeilingCase { "LoudMaterialSixPercentOverItsDryPeak", 0.8f, 0.848f }), vx03test::NameOfCase {});
+
+//==============================================================================
 struct ReductionCase
 {
     const char* name;
@@ -477,14 +785,15 @@ INSTANTIATE_TEST_SUITE_P (Cases, DownStageSaturation, ::testing::Values (
 
 //==============================================================================
 // A call may be of any length and start anywhere on the grid: it is cut on the grid, so the
-// samples come out as they would in 64-sample calls. (Not bit for bit: JUCE's oversampler
-// flushes its tiniest filter states to zero at the end of every block it is given, which
-// leaves differences of about 1e-5.)
+// samples come out as they would in 64-sample calls, also while the Slam blend glides after
+// the ratio has changed to Slam. (Not bit for bit: JUCE's oversampler flushes its tiniest
+// filter states to zero at the end of every block it is given, which leaves differences of
+// about 1e-5.)
 TEST (DownStage, CallsOfAnyLengthGiveTheSameSamples)
 {
     DownParams p;
     p.thresholdDb = -24.0f;
-    p.ratio = 4.0f;
+    p.ratio = 1.0f;   // 4:1
     p.colour = 2.0f;
     p.weightPercent = 80.0f;
     const int n = 48000;
@@ -494,20 +803,48 @@ TEST (DownStage, CallsOfAnyLengthGiveTheSameSamples)
     DownRig a (48000.0, p), b (48000.0, p);
     a.run (steady, { 64 });
     b.run (ragged, { 1, 7, 100, 1000, 63, 65, 4096, 3 });
+    ASSERT_EQ (b.stage.getSlamBlend(), 0.0f);
 
-    // Then Slam, whose blend moves only at the starts of the grid.
-    Channels steadySlam { vx03test::notes (n, 48000.0, 10), vx03test::notes (n, 48000.0, 11, 310.0) };
+    // Then Slam, on a loud tone that its blend drives harder: the blend moves only at the
+    // starts of the grid, which the ragged calls cross.
+    Channels steadySlam { vx03test::steadySine (n, -6.0), vx03test::notes (n, 48000.0, 11, 310.0) };
     auto raggedSlam = steadySlam;
     a.params.ratio = b.params.ratio = 4.0f;
     a.run (steadySlam, { 64 });
-    b.run (raggedSlam, { 5, 200, 64, 1, 129, 31 });
 
-    double worst = 0.0;
+    const std::vector<int> sizes { 5, 200, 64, 1, 129, 31 };
+    int phase = n % DownStage::subBlockSize, call = 0, movedInsideACall = 0;
+    float blend = b.stage.getSlamBlend();
+    b.run (raggedSlam, sizes, [&] (const DownStats&)
+    {
+        const int len = sizes[(size_t) call++ % sizes.size()];
+        const float now = b.stage.getSlamBlend();
+        if (now != blend && phase != 0 && phase + len > DownStage::subBlockSize)
+            ++movedInsideACall;
+        EXPECT_GE (now, blend);
+        blend = now;
+        phase = (phase + len) % DownStage::subBlockSize;
+    });
+    EXPECT_GT (movedInsideACall, 10);
+    EXPECT_EQ (b.stage.getSlamBlend(), 1.0f);
+    EXPECT_EQ (a.stage.getSlamBlend(), 1.0f);
+
+    double worst = 0.0, slamEffect = 0.0;
     for (size_t ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < (size_t) n; ++i)
             worst = std::max ({ worst, (double) std::abs (steady[ch][i] - ragged[ch][i]),
                                 (double) std::abs (steadySlam[ch][i] - raggedSlam[ch][i]) });
     EXPECT_LT (worst, 1.0e-4);   // a grid that stood still or was crossed leaves 1e-3 and more
+
+    // And Slam did change the sound: 4:1 on the same notes comes out otherwise.
+    DownRig stayed (48000.0, p);
+    Channels first { vx03test::notes (n, 48000.0, 8), vx03test::notes (n, 48000.0, 9, 310.0) };
+    Channels notSlam { vx03test::steadySine (n, -6.0), vx03test::notes (n, 48000.0, 11, 310.0) };
+    stayed.run (first);
+    stayed.run (notSlam);
+    for (size_t i = 0; i < (size_t) n; ++i)
+        slamEffect = std::max (slamEffect, (double) std::abs (notSlam[0][i] - steadySlam[0][i]));
+    EXPECT_GT (slamEffect, 0.01);
 }
 
 TEST (DownStage, RefusesArgumentsOutsideTheBufferOrItsPreparation)

@@ -376,14 +376,39 @@ TEST_F (DisplayWidgets, HarmonicBarLightsSegmentsForItsLevel)
     EXPECT_TRUE (anyInk (paintOf (bar), bar.getLocalBounds()));
 }
 
+// Quickly up, slowly down, and a repaint only for a move of more than 0.05 dB (the editor's
+// timer sets the level every second tick, mostly to where it already is).
 TEST_F (DisplayWidgets, HarmonicBarRisesQuicklyAndFallsSlowly)
 {
     vx03ui::HarmonicPrint bar;
+    bar.setSize (60, 16);
+    bar.setVisible (true);
+    auto* repaints = new RepaintRecorder (bar);
+
     bar.setLevel (-20.0f, true);
     EXPECT_FLOAT_EQ (bar.value, -120.0f + 100.0f * 0.4f);
+    EXPECT_EQ (repaints->areas.size(), 1u);
 
     bar.setLevel (-20.0f, false);   // inactive: toward -120
     EXPECT_FLOAT_EQ (bar.value, -80.0f - 40.0f * 0.08f);
+    EXPECT_EQ (repaints->areas.size(), 2u);
+
+    const struct { float target; bool active; bool repaints; } steps[] {
+        { -29.85f, true, true },    // up by 0.06
+        { -29.9f, true, false },    // up by 0.04
+        { -31.0f, true, true },     // down by 0.08
+        { -30.5f, true, false },    // down by 0.04
+        { -30.0f, false, true },    // inactive: down by 7.2, toward -120
+    };
+    for (const auto& step : steps)
+    {
+        bar.value = -30.0f;
+        repaints->areas.clear();
+        bar.setLevel (step.target, step.active);
+        EXPECT_EQ (repaints->areas.size(), step.repaints ? 1u : 0u) << step.target << " " << step.active;
+    }
+
+    bar.setCachedComponentImage (nullptr);
 }
 
 //==============================================================================
@@ -474,4 +499,44 @@ TEST_F (DisplayWidgets, RenderSheetOfTheDisplayAndItsCompanions)
     }
 
     EXPECT_GT (writeSheet (image, "display-sheet.png").getSize(), 20000);
+
+    // What the sheet shows, at twice its size: at = a point of the sheet in design pixels.
+    const auto at = [&] (float x, float y) { return image.getPixelAt ((int) (2.0f * x), (int) (2.0f * y)); };
+    const auto ground = juce::Colour (0xff0b0d0e);   // under each display
+
+    // The threshold tags, left of their numbers: full strength under the mouse, weak with the
+    // compressor out.
+    const auto tagY = [] (float db) { return Display::levelToY (db, { 40.0f, 10.0f, 570.0f, 220.0f }) - 3.0f; };
+    EXPECT_TRUE (coloursNear (at (16.0f, 10.0f + tagY (-18.0f)), vx03ui::cream));
+    EXPECT_TRUE (coloursNear (at (16.0f, 270.0f + tagY (-20.0f)), over (ground, vx03ui::cream.withAlpha (0.25f))));
+
+    // The gain-reduction curve hangs in the live display only.
+    const auto redPixels = [&] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = 2 * area.getY(); y < 2 * area.getBottom(); ++y)
+            for (int x = 2 * area.getX(); x < 2 * area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getRed() > c.getGreen() + 80 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT (redPixels ({ 50, 20, 570, 220 }), 2000);
+    EXPECT_EQ (redPixels ({ 50, 280, 570, 220 }), 0);
+
+    // The harmonic bars light 0, 6, 9 and 12 of their segments; only the linked glyphs glow.
+    const int litSegments[] { 0, 6, 9, 12 };
+    for (int i = 0; i < 4; ++i)
+    {
+        const float w = (60.0f - 22.0f) / 12.0f;
+        int lit = 0;
+        for (int k = 0; k < 12; ++k)
+            lit += luminance (at (370.0f + 66.0f * (float) i + (float) k * (w + 2.0f) + 0.5f * w, 548.0f)) > 120.0f ? 1 : 0;
+        EXPECT_EQ (lit, litSegments[i]) << "bar " << i;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (coloursNear (at (207.0f + 50.0f * (float) i, 543.0f),
+                                  i == 0 ? juce::Colour (0xff0f0f10) : over (juce::Colour (0xff0f0f10), vx03ui::cream.withAlpha ((juce::uint8) 41))))
+            << "glyph " << i;
 }

@@ -125,15 +125,21 @@ TEST_F (EditorKeys, LearnKeyRequestsAndStaysLitUntilTheCaptureEnds)
 TEST_F (EditorKeys, HiddenKeysAndLayerSelectorDriveTheirState)
 {
     auto& e = *editor;
+    e.timerCallback();   // revealed, so that the Content hears repaints
+    auto* repaints = new RepaintRecorder (e.content);
 
+    // Each meter-source click repaints the right meter, and only it.
     EXPECT_TRUE (e.outKey.isLit());
     EXPECT_FALSE (e.inKey.isLit());
     e.inKey.onClick();
     EXPECT_TRUE (e.meterSourceIsInput);
     EXPECT_TRUE (e.inKey.isLit());
     EXPECT_FALSE (e.outKey.isLit());
+    e.rightMeterArea = { 400.4f, 226.6f, 299.6f, 188.2f };   // x, y, width and height each rounded
     e.outKey.onClick();
     EXPECT_FALSE (e.meterSourceIsInput);
+    EXPECT_EQ (repaints->areas, (std::vector<juce::Rectangle<int>> { { 400, 226, 300, 188 }, { 400, 227, 300, 188 } }));
+    e.content.setCachedComponentImage (nullptr);
 
     EXPECT_FALSE (e.topDownKey.isLit());
     EXPECT_TRUE (e.lowLiftKey.isLit());

@@ -292,6 +292,15 @@ TEST_F (EditorPresetMenuOnScreen, HoveredBoxBrightensItsNameAndChevron)
     EXPECT_GT (writeSheet (hoveredImage, "editor-preset-hover.png").getSize(), 20000);
 
     const auto boxArea = box.getBoundsInParent();   // the Content is at the design scale here
+
+    // The hover lights the box and nothing else (the meters, which the timer moves, aside).
+    const auto meters = Editor::meterRepaintArea (editor->leftMeterArea, editor->rightMeterArea, editor->content.getLocalBounds());
+    int changedOutside = 0;
+    for (int y = 0; y < plainImage.getHeight(); ++y)
+        for (int x = 0; x < plainImage.getWidth(); ++x)
+            if (! boxArea.contains (x, y) && ! meters.contains (x, y))
+                changedOutside += plainImage.getPixelAt (x, y) != hoveredImage.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (changedOutside, 0);
     const auto brightest = [&] (const juce::Image& image, juce::Rectangle<int> area)
     {
         juce::Colour best;

@@ -1,5 +1,6 @@
 #include "EditorTestFixture.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace editortest;
@@ -215,32 +216,118 @@ TEST_F (PluginEditor, DoubleClickOrAltClickResetsAKnobAsOneGesture)
     reset ([&] { knob.mouseDoubleClick (mouseAt (knob, 30.0f, 30.0f)); });
 }
 
+// Every tooltip word for word, shown or hidden, and no control with a tip outside the table.
 TEST_F (PluginEditor, ControlsCarryTheirTooltips)
 {
     auto editor = openEditor();
     auto& e = *editor;
 
-    // The keys and the hidden knob they stand in for describe different ends of the range.
-    EXPECT_EQ (e.ratioKeys[0].getTooltip(), "How hard it lifts below the Threshold. 1:1.5 is gentle; 1:4 is strong.");
-    EXPECT_EQ (e.upRatioKnob.getTooltip(), "How hard it lifts below the Threshold. 1:2 is gentle; 1:4 is strong.");
-    EXPECT_EQ (e.lowLiftKey.getTooltip(),
-               "Low Lift: brings the quiet parts up and leaves the loud ones alone (upward compression).\n"
-               "Switching starts it from scratch: settings don't carry over between Top Down and Low Lift.");
+    const auto tipOf = [] (juce::Component& c) { return dynamic_cast<juce::TooltipClient&> (c).getTooltip(); };
 
+    const juce::String ratioKeyTip ("How hard it lifts below the Threshold. 1:1.5 is gentle; 1:4 is strong.");
+    const juce::String releaseKeyTip ("How fast the lift lets go. AUTO follows the material; "
+                                      "FAST (150 ms) brings up the room between hits.");
+    const std::vector<std::pair<juce::Component*, juce::String>> tips {
+        { &e.colourSelector, "Voicing of the Weight stage. Warm: mostly 2nd harmonic, rounded top. Neutral: balanced. "
+                             "Bite: 3rd-order edge with upper-mid push." },
+        { &e.harmonicPrint, "How much harmonic weight is being added right now, measured on the audio. "
+                            "It grows as you drive harder and compress more." },
+        { &e.ratioSelector, "Ratio above the threshold (the dashed line on the graph: drag it to move it). "
+                            "SLAM over-compresses: loud hits push the level back down, with extra grit." },
+        { &e.gainModeSelector, "Gain. LINK: Output follows Input in reverse, so driving harder doesn't get louder. "
+                               "Fixed, safe to print.\nAUTO: Link plus slow loudness matching of the compression and "
+                               "weight. Best for A/B, but it rides the level.\nOFF: Output only." },
+        { &e.attackKnob, "How fast it grabs. 0.5 ms catches the front of a hit; turn up to let the crack through." },
+        { &e.releaseKnob, "Recovery speed. Sustained compression eases out on a longer, programme-dependent tail." },
+        { &e.sidechainKnob, "Keeps low end out of the detector, so kick and bass stop pumping everything else." },
+        { &e.mixKnob, "Parallel blend of the compression. Weight still applies to the whole signal." },
+        { &e.thresholdKnob, "Where the compression starts, in dBFS after Input. Lower it to compress more without "
+                            "adding drive; push Input to hit it harder and add weight." },
+        { &e.inputKnob, "Drive into the threshold. More Input = more compression and more weight. "
+                        "To compress more without adding drive, lower Threshold instead." },
+        { &e.weightKnob, "Harmonic weight and body contour. Stays on with the compressor out; zero is clean." },
+        { &e.outputKnob, "Output trim, after Match Level." },
+        { &e.upThresholdKnob, "Lifting starts below this level. Press LEARN and it's set for you." },
+        { &e.upFloorKnob, "Below this, nothing is lifted, so hiss, hum and bleed stay down." },
+        { &e.upRangeKnob, "The most it will ever lift, in dB. Start around 6 to 10." },
+        { &e.upRatioKnob, "How hard it lifts below the Threshold. 1:2 is gentle; 1:4 is strong." },
+        { &e.upFocusKnob, "What gets lifted: towards ATTACK, the start of each note or hit; towards SUSTAIN, the tail and room." },
+        { &e.upReleaseKnob, "How fast the lift lets go. AUTO follows the material." },
+        { &e.upHpfKnob, "Keeps low end out of the detector, so a kick or bass doesn't stop the lift." },
+        { &e.upMixKnob, "Blend of the lifted signal with the original." },
+        { &e.outKey, "Right-hand meter shows the output level (0 VU = -18 dBFS)." },
+        { &e.inKey, "Right-hand meter shows the level going into the compressor, after Input (0 VU = -18 dBFS)." },
+        { &e.prevKey, "Previous preset" },
+        { &e.nextKey, "Next preset" },
+        { &e.presetWindow, "Presets: starting points for each source. Input and Output are left alone." },
+        { &e.compressToggle, "Compressor in/out. With it out, Weight and Character still shape the sound." },
+        { &e.topDownKey, "Top Down: turns the loud parts down (a compressor)." },
+        { &e.lowLiftKey, "Low Lift: brings the quiet parts up and leaves the loud ones alone (upward compression).\n"
+                         "Switching starts it from scratch: settings don't carry over between Top Down and Low Lift." },
+        { &e.ratioKeys[0], ratioKeyTip },
+        { &e.ratioKeys[1], ratioKeyTip },
+        { &e.ratioKeys[2], ratioKeyTip },
+        { &e.ratioKeys[3], ratioKeyTip },
+        { &e.releaseKeys[0], releaseKeyTip },
+        { &e.releaseKeys[1], releaseKeyTip },
+        { &e.learnKey, "Play the part for a few seconds, including its quiet gaps. "
+                       "It listens and sets Threshold and Floor for you." },
+        // The two companions that set their own.
+        { &e.linkGlyph, "Input and Output linked: driving harder doesn't get louder. "
+                        "Click to switch Link on or off (Auto is in the GAIN keys)." },
+        { &e.layerSelector, "Choose what the display draws: gain reduction, the driven input, the output." },
+    };
+
+    std::set<juce::Component*> listed;
+    for (const auto& [component, text] : tips)
+    {
+        EXPECT_EQ (tipOf (*component), text) << component->getTitle() << " " << component->getName();
+        listed.insert (component);
+    }
+    EXPECT_EQ (listed.size(), tips.size());
+
+    // A knob's text box repeats its knob's tip; every other tip giver in the Content is listed.
     std::function<void (juce::Component&)> check = [&] (juce::Component& c)
     {
-        auto* client = dynamic_cast<juce::TooltipClient*> (&c);
-        if (client != nullptr && dynamic_cast<juce::Label*> (&c) == nullptr)
+        if (dynamic_cast<juce::TooltipClient*> (&c) != nullptr && dynamic_cast<juce::Label*> (&c) == nullptr)
         {
-            EXPECT_TRUE (client->getTooltip().isNotEmpty()) << typeid (c).name() << " at " << c.getBounds().toString();
+            EXPECT_EQ (listed.count (&c), 1u) << typeid (c).name() << " at " << c.getBounds().toString();
         }
         for (auto* child : c.getChildren())
             check (*child);
     };
-    check (e.content);
+    for (auto* child : e.content.getChildren())
+        check (*child);
+}
 
-    for (auto* orphan : std::initializer_list<juce::SettableTooltipClient*> { &e.outKey, &e.inKey, &e.layerSelector })
-        EXPECT_TRUE (orphan->getTooltip().isNotEmpty());
+// The hidden level display drives the processor's own "input" and "threshold": a drag on its
+// threshold line moves the threshold alone, a drag elsewhere in its plot the input alone.
+TEST_F (PluginEditor, LevelDisplayDrivesTheInputAndThresholdParameters)
+{
+    auto editor = openEditor();
+    auto& display = editor->display;
+    EXPECT_EQ (display.inputParameter, &parameter ("input"));
+    EXPECT_EQ (display.thresholdParameter, &parameter ("threshold"));
+
+    // Never given bounds in this system; at 400 x 250 its plot is (40, 10, 350, 220).
+    display.setSize (400, 250);
+    render (display);
+    const juce::Rectangle<float> plot (40.0f, 10.0f, 350.0f, 220.0f);
+    display.thresholdDb = plain ("threshold");
+
+    const auto lineY = vx03ui::Display::levelToY (display.thresholdDb, plot);
+    display.mouseDown (mouseAt (display, 100.0f, lineY));
+    display.mouseDrag (mouseAt (display, 100.0f, vx03ui::Display::levelToY (-12.0f, plot)));
+    display.mouseUp (mouseAt (display, 100.0f, vx03ui::Display::levelToY (-12.0f, plot)));
+    EXPECT_NEAR (plain ("threshold"), -12.0f, 1e-4f);
+    EXPECT_EQ (plain ("input"), 0.0f);
+
+    display.thresholdDb = -12.0f;
+    display.mouseDown (mouseAt (display, 200.0f, 200.0f));
+    display.mouseDrag (mouseAt (display, 200.0f, 178.0f));   // a tenth of the plot up: 4.8 dB
+    display.mouseUp (mouseAt (display, 200.0f, 178.0f));
+    EXPECT_NEAR (plain ("input"), 4.8f, 1e-4f);
+    EXPECT_NEAR (plain ("threshold"), -12.0f, 1e-4f);
 }
 
 //==============================================================================
@@ -538,8 +625,101 @@ TEST_F (PluginEditor, RendersAtTheDesignWidthAndAtTwiceIt)
         ++i;
     }
 
-    // One picture at two scales: the panel, a key cap and the selector agree.
-    for (const auto& point : { juce::Point<int> (12, 300), juce::Point<int> (160, 190), juce::Point<int> (297, 189) })
-        EXPECT_TRUE (coloursNear (images[1].getPixelAt (point.x * 2, point.y * 2), images[0].getPixelAt (point.x, point.y), 24))
-            << point.toString();
+    // The revealed Content, not the editor's background, fills both pictures to the corners.
+    for (const auto& image : images)
+        for (const auto& corner : { juce::Point<int> (1, 1), juce::Point<int> (image.getWidth() - 2, 1), juce::Point<int> (1, image.getHeight() - 2) })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y), juce::Colour (0xff0f0f10)) << corner.toString();
+
+    // One picture at two scales: each 2 x 2 block of the wide one, averaged, is the narrow
+    // one's pixel, but along edges that antialiasing draws otherwise (0.25 % of the picture
+    // here; the whole picture half a design pixel off leaves 2.5 %).
+    int differing = 0;
+    for (int y = 0; y < images[0].getHeight(); ++y)
+        for (int x = 0; x < images[0].getWidth(); ++x)
+        {
+            const auto small = images[0].getPixelAt (x, y);
+            int sum[3] {};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                {
+                    const auto c = images[1].getPixelAt (2 * x + dx, 2 * y + dy);
+                    sum[0] += c.getRed();
+                    sum[1] += c.getGreen();
+                    sum[2] += c.getBlue();
+                }
+            const int d = std::max ({ std::abs (sum[0] / 4 - small.getRed()), std::abs (sum[1] / 4 - small.getGreen()),
+                                      std::abs (sum[2] / 4 - small.getBlue()) });
+            differing += d > 40 ? 1 : 0;
+        }
+    EXPECT_LT (differing, images[0].getWidth() * images[0].getHeight() / 250);
+}
+
+//==============================================================================
+// A tip shows once the mouse has stayed 650 ms on a control (not JUCE's 700).
+
+class EditorTooltipOnScreen : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display; run under xvfb-run";
+    }
+};
+
+TEST_F (EditorTooltipOnScreen, TipShowsAfterTheMouseStaysSixHundredAndFiftyMilliseconds)
+{
+    auto editor = openEditor();
+    auto& e = *editor;
+
+    // The window's own timer looks every 123 ms, too coarse to tell 650 ms from 700, so the
+    // test stops it before it has seen anything and looks itself, at moments of its choosing.
+    // The timer is a private base of the window; a C-style cast is the conversion to it that
+    // the language allows.
+    auto& tipTimer = *(juce::Timer*) &e.tooltipWindow;
+    tipTimer.stopTimer();
+
+    showOnDesktop (e);
+    e.toFront (true);
+    pump (100);
+    ASSERT_TRUE (e.contentRevealed);
+
+    std::uint32_t start = 0;
+    const auto elapsed = [&start] { return juce::Time::getMillisecondCounter() - start; };   // also refreshes the clock the window reads
+    const auto look = [&] { elapsed(); tipTimer.timerCallback(); return e.tooltipWindow.isVisible(); };
+
+    // A late wake-up can miss the moments that tell the delays apart; then it tries again.
+    bool told = false;
+    for (int attempt = 0; attempt < 5 && ! told; ++attempt)
+    {
+        auto& key = attempt % 2 == 0 ? e.prevKey : e.nextKey;
+        const auto at = centreIn (e, key);
+        juce::Desktop::getInstance().setMousePosition (e.localPointToGlobal (at).toInt());
+        mouseThroughWindow (e, at);
+
+        start = juce::Time::getMillisecondCounter();
+        ASSERT_FALSE (look());   // the window sees the mouse arrive
+
+        while (elapsed() < 600)
+            juce::Thread::sleep (5);
+        if (elapsed() <= 640)
+        {
+            EXPECT_FALSE (look()) << elapsed() << " ms";
+        }
+
+        while (elapsed() < 660)
+            juce::Thread::sleep (1);
+        const auto when = elapsed();
+        const bool shown = look();
+        if (when <= 695)
+        {
+            EXPECT_TRUE (shown) << when << " ms";
+            told = true;
+        }
+
+        e.tooltipWindow.hideTip();
+        juce::Thread::sleep (520);   // past the window's 500 ms in which a new tip shows at once
+    }
+    EXPECT_TRUE (told);
 }

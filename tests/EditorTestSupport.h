@@ -134,6 +134,26 @@ inline juce::File writeSheet (const juce::Image& image, const juce::String& name
     return file;
 }
 
+/** Records every repaint asked of a visible component (JUCE tells a component's cached image
+    first) and stops it there. The component owns it once given it; take it off again with
+    setCachedComponentImage (nullptr). */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : component (c)
+    {
+        component.setCachedComponentImage (this);
+        areas.clear();   // the repaint that taking the image asks for
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                           { areas.push_back (component.getLocalBounds()); return false; }
+    bool invalidate (const juce::Rectangle<int>& a) override { areas.push_back (a); return false; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
 {
     return std::abs (a.getRed()   - b.getRed())   <= tolerance

@@ -17,12 +17,28 @@ TEST (StartupTrace, PrefixIsRightAlignedToEightCharacters)
         EXPECT_EQ (quordiag::StartupTrace::formatPrefix (ms), juce::String (expected)) << ms;
 }
 
+// Lines logged while a trace has no stream are dropped, not kept for a stream attached later,
+// and a stream factory installed after the trace was made is never asked for one.
 TEST (StartupTrace, WithoutAStreamNothingIsWritten)
 {
-    quordiag::StartupTrace trace ("Test");
-    trace.log ("nobody hears this");
-    trace.logLines ({ "a", "b" });
-    EXPECT_FALSE (trace.isThreadRunning());
+    juce::MemoryBlock written;
+    {
+        quordiag::StartupTrace trace ("Test");
+        TraceCapture installedLater;
+
+        trace.log ("nobody hears this");
+        trace.logLines ({ "a", "b" });
+        EXPECT_FALSE (trace.isThreadRunning());
+        EXPECT_EQ (installedLater.text(), "");
+
+        trace.attachStream (std::make_unique<juce::MemoryOutputStream> (written, true));
+        trace.log ("heard");
+    }
+
+    const auto lines = juce::StringArray::fromLines (written.toString().trimEnd());
+    ASSERT_EQ (lines.size(), 2) << written.toString();
+    EXPECT_EQ (lines[0].fromFirstOccurrenceOf (" ms  ", false, false), "heard");
+    EXPECT_TRUE (lines[1].fromFirstOccurrenceOf (" ms  ", false, false).startsWith ("trace end"));
 }
 
 TEST (StartupTrace, LinesCarryTimeAndMessageAndEndWithTheTraceEndLine)

@@ -99,12 +99,28 @@ public:
                          int start, int numSamples, int channels, const DownParams& params,
                          DownStats& stats) noexcept;
 
+    /** The filters of the wet and loudness paths as last designed (states included), and the
+        DC blocker's coefficient: for looking at, not for running. */
+    struct FilterDesigns
+    {
+        Biquad preEmphasis, deEmphasis, toneLowShelf, toneLowPeak, toneHighPeak, toneHighShelf;
+        Biquad dryLoudness[2], wetLoudness[2];   // each the K-weighting: its shelf, then its high-pass
+        float dcBlockerCoeff;
+    };
+    FilterDesigns getFilterDesigns() const noexcept
+    {
+        return { preEmphasis, deEmphasis, toneLowShelf, toneLowPeak, toneHighPeak, toneHighShelf,
+                 { dryLoudnessFilters[0], dryLoudnessFilters[1] }, { wetLoudnessFilters[0], wetLoudnessFilters[1] },
+                 dcBlockerCoeff };
+    }
+
     bool isPrepared() const noexcept { return prepared; }
     int getLatencySamples() const noexcept { return topDownLatency; }
     int getOversamplingStages() const noexcept { return oversamplingStages; }
     float getMakeupDb() const noexcept { return makeupDb; }
     float getMakeupGain() const noexcept { return makeupGain; }
     float getCeilingGain() const noexcept { return ceilingGain; }
+    float getSlamBlend() const noexcept { return slamSmoother.getCurrentValue(); }   // 0 no Slam .. 1 Slam
 
 private:
     struct CallValues;
