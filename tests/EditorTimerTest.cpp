@@ -411,14 +411,7 @@ namespace
 {
     struct WindowStandIn : juce::CachedComponentImage
     {
-        explicit WindowStandIn (Editor& e) : editor (e), shown (wholePicture (e)) {}
-
-        static juce::Image wholePicture (Editor& e)
-        {
-            Canvas canvas (e.getWidth(), e.getHeight());
-            e.paintEntireComponent (canvas.g, false);
-            return canvas.image;
-        }
+        WindowStandIn (Editor& e, juce::Image firstPicture) : editor (e), shown (firstPicture) {}
 
         // JUCE tells a component's cached image of every repaint first; false keeps it there.
         void paint (juce::Graphics&) override {}
@@ -467,14 +460,16 @@ namespace
 
         for (int y = 0; y < a.getHeight(); ++y)
         {
-            const auto* pa = da.getLinePointer (y);
-            const auto* pb = db.getLinePointer (y);
-            for (int i = 0; i < a.getWidth() * da.pixelStride; ++i)
+            for (int x = 0; x < a.getWidth(); ++x)
             {
-                const auto level = std::abs ((int) pa[i] - (int) pb[i]);
-                d.largest = std::max (d.largest, level);
-                if (level != 0 && i % da.pixelStride == 0)
-                    ++d.pixels;
+                const auto* pa = da.getPixelPointer (x, y);
+                const auto* pb = db.getPixelPointer (x, y);
+                int largest = 0;
+                for (int channel = 0; channel < da.pixelStride; ++channel)
+                    largest = std::max (largest, std::abs ((int) pa[channel] - (int) pb[channel]));
+
+                d.largest = std::max (d.largest, largest);
+                d.pixels += largest != 0 ? 1 : 0;
             }
         }
         return d;
@@ -491,7 +486,7 @@ protected:
         processor->prepareToPlay (48000.0, framesPerTick);
         auto editor = openRevealed();
         editor->setVisible (true);   // so that repaints travel up to it, as on a desktop
-        window = new WindowStandIn (*editor);
+        window = new WindowStandIn (*editor, render (*editor));
         editor->setCachedComponentImage (window);   // the editor owns it
         return editor;
     }
@@ -514,8 +509,8 @@ class EditorPictureThroughAProgramme : public EditorOnItsWindow, public ::testin
 
 // After every check of the meters (every second tick) the window shows what a paint of the
 // whole editor shows: exactly, or, where a needle moved by less than a step (1/64 pixel at
-// its tip), within a few levels (a slanting edge that moves 1/64 pixel sideways changes a pixel
-// by up to about 5 of the 206 levels between needle and face, and rounding by one); at rest
+// its tip), within a few levels (a slanting edge that moves that far changes a pixel by up to
+// about 5 levels of the needle's 200 against the face, and rounding by one more); at rest
 // exactly.
 TEST_P (EditorPictureThroughAProgramme, WindowShowsWhatAWholePaintShowsAfterEveryCheck)
 {
