@@ -220,7 +220,8 @@ public:
     /** What the meters show drawn now at pixelScale device pixels per design pixel. */
     MeterPicture meterPicture (float pixelScale) const;
 
-    /** Device pixels per design pixel of the Content on screen (1 per unit of its scale off screen). */
+    /** Device pixels per design pixel of the Content: its scale, times its window's own scale
+        when it is on screen. */
     float contentPixelScale() const;
 
     /** The parts of the Content (whole design pixels) to repaint so that the meters show now
