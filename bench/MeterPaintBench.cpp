@@ -1,7 +1,7 @@
 // The editor's picture drawn into a software image at its widths (it is one picture scaled
-// from its 760 px design width): the whole editor, and the region that the timer repaints for
-// the meters every 32 ms; then the two needle meters alone, from their layers, as the editor
-// draws them, and afresh.
+// from its 760 px design width): the whole editor, and what the timer repaints when both
+// needles moved (every 32 ms while audio plays); then the two needle meters alone, from their
+// layers, as the editor draws them, and afresh.
 
 #include "editor/Meters.h"
 #include "editor/PluginEditor.h"
@@ -39,39 +39,47 @@ struct RevealedEditor
     std::unique_ptr<VX03AudioProcessorEditor> editor;
 };
 
-void paintEditor (benchmark::State& state, bool meterRegionOnly)
+void paintEditor (benchmark::State& state, bool movedOnly)
 {
     RevealedEditor opened ((int) state.range (0));
     auto& editor = *opened.editor;
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    const auto scale = editor.contentPixelScale();
 
-    // The rectangle of the editor that the timer's meter repaint reaches.
-    const auto region = editor.getLocalArea (&editor.content,
-                                             VX03AudioProcessorEditor::meterRepaintArea (editor.leftMeterArea, editor.rightMeterArea,
-                                                                                         editor.content.getLocalBounds()))
-                            .getSmallestIntegerContainer();
-
-    const auto paint = [&]
+    const auto paint = [&] (const juce::RectangleList<int>* region)
     {
         juce::Graphics g (image);
-        if (meterRegionOnly)
-            g.reduceClipRegion (region);
+        if (region != nullptr)
+            g.reduceClipRegion (*region);
         editor.paintEntireComponent (g, false);
     };
 
-    paint();   // warms the glyph caches and the meters' layers at this size
+    paint (nullptr);   // warms the glyph caches and the meters' layers at this size
     for (auto _ : state)
     {
-        // The needles move from one repaint to the next, as they do while audio plays.
+        // The needles move from one repaint to the next, as they do while audio plays; the
+        // timer repaints where each needle was and where it is, in the editor's pixels.
+        ShownMeters shown { {}, {}, {}, {}, scale };
+        const auto before = editor.meterPicture (scale);
+        shown.left = before.left;
+        shown.right = before.right;
+        shown.ladder = before.ladder;
+        shown.checked = before;
         editor.meters.vuNeedle = editor.meters.vuNeedle < 3.0f ? editor.meters.vuNeedle + 0.5f : -24.0f;
         editor.meters.liftNeedle = editor.meters.liftNeedle < 20.0f ? editor.meters.liftNeedle + 0.3f : 0.0f;
-        paint();
+
+        juce::RectangleList<int> region;
+        if (movedOnly)
+            for (const auto& area : editor.meterChanges (shown, editor.meterPicture (scale)))
+                region.add (editor.getLocalArea (&editor.content, area));
+
+        paint (movedOnly ? &region : nullptr);
         benchmark::ClobberMemory();
     }
 }
 
 void editorWhole (benchmark::State& state)        { paintEditor (state, false); }
-void editorMeterRepaint (benchmark::State& state) { paintEditor (state, true); }
+void editorNeedlesMoved (benchmark::State& state) { paintEditor (state, true); }
 
 enum class Which { lift, vu, both };
 
@@ -113,7 +121,7 @@ void bothMetersAfresh (benchmark::State& state) { drawMeters (state, Which::both
 } // namespace
 
 BENCHMARK (editorWhole)->Arg (570)->Arg (760)->Arg (1140)->Arg (1520)->Unit (benchmark::kMicrosecond);
-BENCHMARK (editorMeterRepaint)->Arg (570)->Arg (760)->Arg (1140)->Arg (1520)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorNeedlesMoved)->Arg (570)->Arg (760)->Arg (1140)->Arg (1520)->Unit (benchmark::kMicrosecond);
 BENCHMARK (liftMeter)->Arg (760)->Arg (1520)->Unit (benchmark::kMicrosecond);
 BENCHMARK (vuMeter)->Arg (760)->Arg (1520)->Unit (benchmark::kMicrosecond);
 BENCHMARK (bothMeters)->Arg (570)->Arg (760)->Arg (1140)->Arg (1520)->Unit (benchmark::kMicrosecond);

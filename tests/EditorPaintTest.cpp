@@ -276,32 +276,71 @@ TEST_F (EditorPaint, ReleaseOnTheLinkChipOpensTheMakersPageAndNothingElseDoes)
 }
 
 //==============================================================================
-// The background copied from its layer and a repaint of part of the editor give the pixels
-// that drawing everything afresh gives.
+// The background and the meters copied from their layers, repainted only where the timer finds
+// that the meters changed, give the pixels that drawing everything afresh gives: the areas
+// hold every pixel that changed, and a paint clipped to them draws them as a whole paint does.
 class EditorRepaint : public EditorPaint, public ::testing::WithParamInterface<int> {};
 
-TEST_P (EditorRepaint, ARepaintOfTheMeterRegionMatchesTheWholePicture)
+TEST_P (EditorRepaint, RepaintingWhatTheMetersChangedGivesTheWholePicture)
 {
     auto editor = openRevealed (GetParam());
-    editor->meters.vuNeedle = -3.0f;
-    editor->meters.liftNeedle = 7.0f;
-    const auto whole = render (*editor);
+    auto& m = editor->meters;
+    const auto scale = editor->contentPixelScale();
+    ASSERT_FLOAT_EQ (scale, (float) GetParam() / 760.0f);
 
-    const auto region = editor->getLocalArea (&editor->content, Editor::meterRepaintArea (editor->leftMeterArea,
-                                                                                           editor->rightMeterArea,
-                                                                                           editor->content.getLocalBounds()))
-                            .getSmallestIntegerContainer();
-    ASSERT_FALSE (region.isEmpty());
+    // What the timer finds changed since before (or, with nothing known, since anything),
+    // painted over what showed.
+    const auto repaintChanges = [&] (juce::Image& shown, const MeterPicture& before, bool known)
+    {
+        ShownMeters record { {}, {}, {}, before, scale };
+        if (known)
+        {
+            record.left = before.left;
+            record.right = before.right;
+            record.ladder = before.ladder;
+        }
 
-    Canvas part (editor->getWidth(), editor->getHeight());
-    part.g.reduceClipRegion (region);
-    editor->paintEntireComponent (part.g, false);
+        juce::RectangleList<int> region;
+        for (const auto& area : editor->meterChanges (record, editor->meterPicture (scale)))
+            region.add (editor->getLocalArea (&editor->content, area));
 
-    int differing = 0;
-    for (int y = region.getY(); y < region.getBottom(); ++y)
-        for (int x = region.getX(); x < region.getRight(); ++x)
-            differing += part.at (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (differing, 0) << "of " << region.getWidth() * region.getHeight() << " pixels in " << region.toString();
+        juce::Graphics g (shown);
+        g.reduceClipRegion (region);
+        editor->paintEntireComponent (g, false);
+        return region;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    m.vuNeedle = -3.0f;
+    m.liftNeedle = 7.0f;
+    editor->display.audioPresent = true;
+    m.inputPeak = m.inputHold = -20.0f;
+    auto shown = render (*editor);
+    const auto before = editor->meterPicture (scale);
+
+    // Both needles moved, the right LED lit and the ladder rose.
+    m.vuNeedle = 1.5f;
+    m.liftNeedle = 12.0f;
+    m.rightLedHold = 10;
+    m.inputPeak = m.inputHold = -6.0f;
+    const auto region = repaintChanges (shown, before, true);
+    EXPECT_LT (region.getBounds().getHeight(), editor->getHeight() / 2) << region.getBounds().toString();
+    EXPECT_EQ (differing (shown, render (*editor)), 0) << "repainted " << region.getBounds().toString();
+
+    // Nothing known of what shows: both faces and the ladder whole.
+    m.vuNeedle = -12.0f;
+    m.liftNeedle = 2.0f;
+    m.liftLedHold = 10;
+    m.inputPeak = m.inputHold = -40.0f;
+    repaintChanges (shown, before, false);
+    EXPECT_EQ (differing (shown, render (*editor)), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Widths, EditorRepaint, ::testing::Values (570, 760, 1000, 1140, 1520),

@@ -294,7 +294,7 @@ TEST_F (EditorPresetMenuOnScreen, HoveredBoxBrightensItsNameAndChevron)
     const auto boxArea = box.getBoundsInParent();   // the Content is at the design scale here
 
     // The hover lights the box and nothing else (the meters, which the timer moves, aside).
-    const auto meters = Editor::meterRepaintArea (editor->leftMeterArea, editor->rightMeterArea, editor->content.getLocalBounds());
+    const auto meters = editor->leftMeterArea.getUnion (editor->rightMeterArea).expanded (2.0f).getSmallestIntegerContainer();
     int changedOutside = 0;
     for (int y = 0; y < plainImage.getHeight(); ++y)
         for (int x = 0; x < plainImage.getWidth(); ++x)

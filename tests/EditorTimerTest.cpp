@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -170,11 +171,14 @@ TEST_F (EditorTimer, TheRevealingTickTakesWhatGatheredWhileHidden)
 }
 
 //==============================================================================
-// Meters every second tick, key caps every sixth, the preset box on a program change; over
-// several wraps of the tick counter.
-TEST_F (EditorTimer, RepaintsEachPartOnItsOwnCadence)
+// Key caps are looked at every sixth tick and repainted only when their lit state changed,
+// the preset box on a program change; meters at rest are not repainted at all. Over several
+// wraps of the tick counter.
+TEST_F (EditorTimer, RepaintsAPartOnItsCadenceOnlyWhenItChanged)
 {
     auto editor = openRevealed();   // tick 0
+    for (int n = 1; n <= 300; ++n)
+        tick (*editor);             // the VU needle comes to rest at -24 VU
 
     std::vector<juce::Rectangle<int>> content, presetBox;
     std::map<juce::Component*, std::vector<juce::Rectangle<int>>> keys;
@@ -189,15 +193,29 @@ TEST_F (EditorTimer, RepaintsEachPartOnItsOwnCadence)
     for (auto* k : keyCaps)
         k->setCachedComponentImage (new RepaintLog (*k, keys[k]));
 
-    const juce::Rectangle<int> meterRegion (58, 224, 644, 192);
+    const auto litNow = [&] (size_t k) { return static_cast<zv::Key*> (keyCaps[k])->isLit(); };
+    std::vector<bool> litAtLastCheck;
+    for (size_t k = 0; k < keyCaps.size(); ++k)
+        litAtLastCheck.push_back (litNow (k));
 
-    for (int n = 1; n <= 70; ++n)
+    std::vector<size_t> presetRepaints;
+    int ratioTick = -1;
+    bool ratioKeysRepainted = false;
+
+    for (int i = 0; i < 70; ++i)
     {
-        SCOPED_TRACE ("tick " + std::to_string (n));
+        const auto n = editor->meters.tickCount;
+        SCOPED_TRACE ("tick " + std::to_string (i) + ", n " + std::to_string (n));
 
-        // A host's program change (its preset moves knobs, which repaint themselves).
-        if (n == 40)
+        // A host's program change (its preset moves knobs, which repaint themselves, and may
+        // move the keys' parameters), and later a ratio key's parameter moved from elsewhere.
+        if (i == 20)
             processor->setCurrentProgram (3);
+        if (i > 40 && n == 2 && ratioTick < 0)
+        {
+            setPlain (ids::upRatio, plain (ids::upRatio) < 2.5f ? 3.0f : 2.0f);
+            ratioTick = i;
+        }
 
         content.clear();
         presetBox.clear();
@@ -206,46 +224,31 @@ TEST_F (EditorTimer, RepaintsEachPartOnItsOwnCadence)
 
         tick (*editor);
 
-        const auto meters = n % 2 == 1;
-        EXPECT_EQ (content, meters ? std::vector<juce::Rectangle<int>> { meterRegion } : std::vector<juce::Rectangle<int>> {});
+        EXPECT_EQ (content, std::vector<juce::Rectangle<int>> {});
+        presetRepaints.push_back (presetBox.size());
 
-        for (auto* k : keyCaps)
-            EXPECT_EQ (keys[k].size(), n % 6 == 0 ? 1u : 0u);
-
-        // Program 0 is news on the first check; program 3 shows by the second tick after it was set.
-        EXPECT_EQ (presetBox.size(), n == 1 || n == 41 ? 1u : 0u);
-        ASSERT_GE (editor->meters.tickCount, 0);
-        ASSERT_LT (editor->meters.tickCount, vx03ui::tickCyclePeriod);
+        for (size_t k = 0; k < keyCaps.size(); ++k)
+        {
+            const auto changed = n % 6 == 0 && litNow (k) != litAtLastCheck[k];
+            EXPECT_EQ (keys[keyCaps[k]].size(), changed ? 1u : 0u) << "key " << k;
+            if (n % 6 == 0)
+                litAtLastCheck[k] = litNow (k);
+        }
+        if (ratioTick >= 0 && i == ratioTick + 4)
+            ratioKeysRepainted = keys[&editor->ratioKeys[0]].size() + keys[&editor->ratioKeys[1]].size()
+                               + keys[&editor->ratioKeys[2]].size() + keys[&editor->ratioKeys[3]].size() == 2u;
     }
+
+    // The program shows by the second tick after it was set, once.
+    EXPECT_EQ (presetRepaints[20] + presetRepaints[21], 1u);
+    EXPECT_EQ (std::accumulate (presetRepaints.begin(), presetRepaints.end(), size_t { 0 }), 1u);
     EXPECT_EQ (editor->shownProgram, 3);
+    EXPECT_TRUE (ratioKeysRepainted) << "the key that went out and the one that lit, at the key tick after the change";
 
     for (auto* c : std::initializer_list<juce::Component*> { &editor->content, &editor->presetWindow })
         c->setCachedComponentImage (nullptr);
     for (auto* k : keyCaps)
         k->setCachedComponentImage (nullptr);
-}
-
-TEST (EditorMeterRepaint, AreaIsTheUnionOfTheMetersGrownAndClipped)
-{
-    const juce::Rectangle<int> content (0, 0, 760, 540);
-    const juce::Rectangle<float> left (60, 226, 300, 188), right (400, 226, 300, 188), none;
-
-    const struct { const char* name; juce::Rectangle<float> left, right; juce::Rectangle<int> expected; } cases[] {
-        { "both",              left, right, { 58, 224, 644, 192 } },
-        { "left empty",        none, right, { 398, 224, 304, 192 } },
-        { "right empty",       left, none, { 58, 224, 304, 192 } },
-        { "both empty",        none, none, {} },
-        { "flat left",         { 60, 226, 300, 0 }, right, { 398, 224, 304, 192 } },
-        { "rounded",           { 60.4f, 226.6f, 300.2f, 188.0f }, none, { 58, 225, 304, 192 } },
-        { "over the edge",     { 700, 500, 100, 100 }, none, { 698, 498, 62, 42 } },
-        { "wholly outside",    { 800, 600, 50, 50 }, none, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto area = Editor::meterRepaintArea (c.left, c.right, content);
-        EXPECT_TRUE (area == c.expected || (area.isEmpty() && c.expected.isEmpty())) << c.name << ": " << area.toString();
-    }
 }
 
 //==============================================================================
@@ -398,4 +401,255 @@ TEST_F (EditorTimer, AudioThroughTheProcessorMovesTheMetersItFeeds)
     EXPECT_EQ (m.rightLedHold, 0);
     EXPECT_FALSE (editor->display.audioPresent);
     EXPECT_NEAR (m.vuNeedle, -24.0f, 0.01f) << "at rest without audio";
+}
+
+//==============================================================================
+// The editor as a window shows it: every repaint that reaches the editor is kept and, once a
+// tick, painted into a picture clipped to what was asked, as JUCE's peer does once per turn of
+// the message loop. The picture is then what the screen would show.
+namespace
+{
+    struct WindowStandIn : juce::CachedComponentImage
+    {
+        WindowStandIn (Editor& e, juce::Image firstPicture) : editor (e), shown (firstPicture) {}
+
+        // JUCE tells a component's cached image of every repaint first; false keeps it there.
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                            { asked.add (editor.getLocalBounds()); return false; }
+        bool invalidate (const juce::Rectangle<int>& a) override { asked.add (a); return false; }
+        void releaseResources() override {}
+
+        /** Paints what was asked since the last call; returns the rectangles it painted. */
+        juce::RectangleList<int> paintAsked()
+        {
+            const auto painted = asked;
+            asked.clear();
+
+            if (! painted.isEmpty())
+            {
+                juce::Graphics g (shown);
+                g.reduceClipRegion (painted);
+                editor.paintEntireComponent (g, false);
+            }
+            return painted;
+        }
+
+        Editor& editor;
+        juce::Image shown;
+        juce::RectangleList<int> asked;
+    };
+
+    int pixelsIn (const juce::RectangleList<int>& areas)
+    {
+        int pixels = 0;
+        for (const auto& r : areas)
+            pixels += r.getWidth() * r.getHeight();
+        return pixels;
+    }
+
+    struct Difference
+    {
+        int pixels = 0;    // that differ at all
+        int largest = 0;   // the largest difference of a channel, in levels
+    };
+
+    Difference differenceOf (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        Difference d;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto* pa = da.getPixelPointer (x, y);
+                const auto* pb = db.getPixelPointer (x, y);
+                int largest = 0;
+                for (int channel = 0; channel < da.pixelStride; ++channel)
+                    largest = std::max (largest, std::abs ((int) pa[channel] - (int) pb[channel]));
+
+                d.largest = std::max (d.largest, largest);
+                d.pixels += largest != 0 ? 1 : 0;
+            }
+        }
+        return d;
+    }
+}
+
+class EditorOnItsWindow : public EditorTimer
+{
+protected:
+    /** The editor revealed at width, with a stand-in for its window. */
+    EditorPtr openOnWindow (int width)
+    {
+        processor->setUiWidth (width);
+        processor->prepareToPlay (48000.0, framesPerTick);
+        auto editor = openRevealed();
+        editor->setVisible (true);   // so that repaints travel up to it, as on a desktop
+        window = new WindowStandIn (*editor, render (*editor));
+        editor->setCachedComponentImage (window);   // the editor owns it
+        return editor;
+    }
+
+    /** One tick with a block of audio before it (a sine of the peak given, or silence), and
+        what the window painted after it. */
+    juce::RectangleList<int> step (Editor& editor, float peakDb)
+    {
+        play (peakDb, buffer, phase);
+        tick (editor);
+        return window->paintAsked();
+    }
+
+    WindowStandIn* window = nullptr;
+    juce::AudioBuffer<float> buffer { 2, framesPerTick };
+    int phase = 0;
+};
+
+class EditorPictureThroughAProgramme : public EditorOnItsWindow, public ::testing::WithParamInterface<int> {};
+
+// After every check of the meters (every second tick) the window shows what a paint of the
+// whole editor shows: exactly, or, where a needle moved by less than a step (1/64 pixel at
+// its tip), within a few levels (a slanting edge that moves that far changes a pixel by up to
+// about 5 levels of the needle's 200 against the face, and rounding by one more); at rest
+// exactly.
+TEST_P (EditorPictureThroughAProgramme, WindowShowsWhatAWholePaintShowsAfterEveryCheck)
+{
+    // Lifts above 15 dB light the lift meter's LED: the most lift, from a quiet burst.
+    setPlain (ids::upRange, 24.0f);
+    setPlain (ids::upRatio, 4.0f);
+    setPlain (ids::upFloor, -72.0f);
+    auto editor = openOnWindow (GetParam());
+    auto& e = *editor;
+
+    struct Section { const char* name; int ticks; float peakDb; std::function<void()> before; };
+    const Section programme[] {
+        { "silence",            40, -200.0f, {} },
+        { "a burst",            50,  -56.0f, {} },
+        { "a peak over -1 dBFS", 3,   -0.5f, {} },
+        { "its decay",         400, -200.0f, {} },
+        { "a tone",             60,  -30.0f, {} },
+        { "compressor out",     60,  -30.0f, [&] { setPlain (ids::compress, 0.0f); } },
+        { "compressor in",      60,  -30.0f, [&] { setPlain (ids::compress, 1.0f); } },
+        { "a preset",           60,  -30.0f, [&] { processor->setCurrentProgram (4); } },
+        { "silence again",     400, -200.0f, {} },
+    };
+
+    int changedChecks = 0;
+    bool liftLedLit = false, rightLedLit = false;
+    float highestLift = 0.0f;
+
+    for (const auto& section : programme)
+    {
+        // Changes land just before a key tick, so that the keys show them by the next check.
+        while (e.meters.tickCount % 6 != 0)
+            step (e, section.peakDb);
+        if (section.before)
+            section.before();
+
+        for (int i = 0; i < section.ticks; ++i)
+        {
+            const auto checks = e.meters.tickCount % 2 == 1;
+            const auto painted = step (e, section.peakDb);
+            highestLift = std::max (highestLift, e.meters.liftNeedle);
+            liftLedLit = liftLedLit || e.meters.liftLedHold > 0;
+            rightLedLit = rightLedLit || e.meters.rightLedHold > 0;
+
+            if (! checks)
+                continue;
+
+            changedChecks += painted.isEmpty() ? 0 : 1;
+            const auto d = differenceOf (window->shown, render (e));
+            EXPECT_LE (d.largest, 6) << section.name << ", tick " << i << ": " << d.pixels << " pixels differ";
+        }
+    }
+
+    // At rest (the needles where they stood at the check before) exactly what a paint shows.
+    const auto rest = e.meterPicture (e.contentPixelScale());
+    step (e, -200.0f);
+    step (e, -200.0f);
+    EXPECT_EQ (e.meterPicture (e.contentPixelScale()).left.angle, rest.left.angle);
+    EXPECT_EQ (e.meterPicture (e.contentPixelScale()).right.angle, rest.right.angle);
+    EXPECT_EQ (differenceOf (window->shown, render (e)).pixels, 0);
+
+    // The programme moved what it should: both needles, both LEDs, the repaints.
+    EXPECT_GT (highestLift, 15.0f);
+    EXPECT_TRUE (liftLedLit);
+    EXPECT_TRUE (rightLedLit);
+    EXPECT_GT (changedChecks, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Widths, EditorPictureThroughAProgramme, ::testing::Values (760, 1000, 1520),
+                          [] (const ::testing::TestParamInfo<int>& width) { return "Width" + std::to_string (width.param); });
+
+// Once the needles have come to rest in silence nothing is repainted at all; while a steady
+// tone plays on one meter, only that meter's face is, and only where its needle moves.
+TEST_F (EditorOnItsWindow, AtRestNothingIsRepaintedAndATonesMeterAloneIsWhileItMoves)
+{
+    auto editor = openOnWindow (760);
+    auto& e = *editor;
+
+    // A burst, then a silence long enough for the quiet count, the holds and the smoothing to
+    // come to a standstill.
+    for (int i = 0; i < 50; ++i)
+        step (e, -30.0f);
+    int decayRepaints = 0;
+    for (int i = 0; i < 600; ++i)
+        decayRepaints += step (e, -200.0f).isEmpty() ? 0 : 1;
+    EXPECT_GT (decayRepaints, 20);
+
+    int atRest = 0;
+    for (int i = 0; i < 120; ++i)
+        atRest += pixelsIn (step (e, -200.0f));
+    EXPECT_EQ (atRest, 0) << "pixels repainted over 120 ticks at rest";
+
+    // With the compressor out the lift needle keeps still; the VU needle follows the output.
+    setPlain (ids::compress, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        step (e, -200.0f);
+
+    // The ladder lights with the tone's first block and holds; then only the VU needle moves.
+    const auto rightFace = e.getLocalArea (&e.content, vx03ui::faceArea (vx03ui::meterGeometry (e.rightMeterArea)));
+    for (int i = 0; i < 3; ++i)
+        step (e, -18.0f);
+
+    int moving = 0, outside = 0, largest = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto painted = step (e, -18.0f);
+        for (const auto& r : painted)
+            outside += rightFace.contains (r) ? 0 : 1;
+        moving += painted.isEmpty() ? 0 : 1;
+        largest = std::max (largest, pixelsIn (painted));
+    }
+    EXPECT_EQ (outside, 0);
+    EXPECT_GT (moving, 10) << "checks that repainted the rising needle";
+    EXPECT_LT (largest, rightFace.getWidth() * rightFace.getHeight() / 3) << "largest repaint, pixels";
+}
+
+// A paint for another reason (an expose of part of the window, say) that reaches a meter while
+// it stands elsewhere than it was last asked to leaves the screen there unknown: the next
+// check repaints that meter's face whole, though the needle is back where it was.
+TEST_F (EditorOnItsWindow, APaintThatDrawsAMeterOtherwiseHasTheNextCheckRepaintItWhole)
+{
+    auto editor = openOnWindow (760);
+    auto& e = *editor;
+
+    for (int i = 0; i < 300; ++i)
+        step (e, -200.0f);
+    while (e.meters.tickCount % 2 == 0)   // the next tick checks the meters
+        step (e, -200.0f);
+    ASSERT_TRUE (step (e, -200.0f).isEmpty());
+    step (e, -200.0f);
+
+    const auto rest = e.meters.vuNeedle;
+    const auto rightFace = e.getLocalArea (&e.content, vx03ui::faceArea (vx03ui::meterGeometry (e.rightMeterArea)));
+
+    e.meters.vuNeedle = 0.0f;
+    window->asked.add (rightFace.withTrimmedBottom (rightFace.getHeight() / 2));
+    window->paintAsked();
+    e.meters.vuNeedle = rest;
+
+    const auto painted = step (e, -200.0f);
+    EXPECT_TRUE (painted.containsRectangle (rightFace)) << painted.getBounds().toString();
+    EXPECT_EQ (differenceOf (window->shown, render (e)).pixels, 0);
 }

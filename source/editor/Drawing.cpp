@@ -164,6 +164,19 @@ void drawSectionHeader (juce::Graphics& g, juce::Rectangle<float> area, const ju
                 juce::Justification::centred, false);
 }
 
+int litLadderSegments (float level, float hold) noexcept
+{
+    const auto lit = roundedTwelfths (level);
+    const auto holdIndex = roundedTwelfths (hold) - 1;
+
+    int segments = 0;
+    for (int i = 0; i < 12; ++i)
+        if (i < lit || (i == holdIndex && holdIndex >= 1))
+            segments |= 1 << i;
+
+    return segments;
+}
+
 void drawLedLadder (juce::Graphics& g, juce::Rectangle<float> area, float level, float hold, juce::Colour colour)
 {
     const auto segH = (area.getHeight() - 22.0f) / 12.0f;
@@ -172,14 +185,13 @@ void drawLedLadder (juce::Graphics& g, juce::Rectangle<float> area, float level,
         return;
 
     const auto bottom = area.getBottom();
-    const auto lit = roundedTwelfths (level);
-    const auto holdIndex = roundedTwelfths (hold) - 1;
+    const auto lit = litLadderSegments (level, hold);
 
     for (int i = 0; i < 12; ++i)
     {
         const auto y = bottom - (float) (i + 1) * segH - 2.0f * (float) i;
         const auto segmentColour = i < 10 ? colour : peakRed;
-        const auto isLit = i < lit || (i == holdIndex && holdIndex >= 1);
+        const auto isLit = (lit & (1 << i)) != 0;
 
         if (isLit)
         {
@@ -346,14 +358,25 @@ PixelLayer makePixelLayer (juce::Rectangle<float> bounds, float p, juce::Image::
 
 void drawPixelLayer (juce::Graphics& g, const PixelLayer& layer, float p)
 {
+    // Only the part under the clip (and a pixel around it, for a resampled blit): JUCE clips
+    // a blit through an edge table as tall as the image, which costs more than the copy when
+    // the clip is a few small areas.
+    const auto visible = deviceBounds (g.getClipBounds().toFloat(), p).expanded (1)
+                             .translated (-layer.origin.x, -layer.origin.y)
+                             .getIntersection (layer.image.getBounds());
+    if (visible.isEmpty())
+        return;
+
+    const auto image = visible == layer.image.getBounds() ? layer.image : layer.image.getClippedImage (visible);
+    const auto origin = layer.origin + visible.getPosition();
+
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
 
     // The layer's pixels fall on the device's: a plain blit, also when float error leaves
     // the transform a hair away from a whole-pixel translation.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (layer.image, juce::AffineTransform::translation ((float) layer.origin.x, (float) layer.origin.y)
-                                             .scaled (1.0f / p));
+    g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / p));
 }
 
 void PanelLayer::draw (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour background,

@@ -43,6 +43,9 @@ void drawSectionHeader (juce::Graphics& g, juce::Rectangle<float> area, const ju
 */
 void drawLedLadder (juce::Graphics& g, juce::Rectangle<float> area, float level, float hold, juce::Colour colour);
 
+/** The segments that drawLedLadder lights for level and hold: bit i for segment i from the bottom. */
+int litLadderSegments (float level, float hold) noexcept;
+
 /** Text with a faint one-pixel halo of its own colour. */
 void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                        const juce::Font& font, juce::Colour colour, juce::Justification justification);

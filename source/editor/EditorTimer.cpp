@@ -50,11 +50,11 @@ void VX03AudioProcessorEditor::timerCallback()
     // The keys ask for their lit state when they paint.
     if (lowLiftLayout && n % 6 == 0)
     {
-        learnKey.repaint();
+        learnKey.repaintIfLitChanged();
         for (auto& key : ratioKeys)
-            key.repaint();
+            key.repaintIfLitChanged();
         for (auto& key : releaseKeys)
-            key.repaint();
+            key.repaintIfLitChanged();
     }
 
     const auto compressorIn = compressToggle.getToggleState();
@@ -66,8 +66,7 @@ void VX03AudioProcessorEditor::timerCallback()
     if (n % 2 == 0)
         harmonicPrint.setLevel (processorRef.getMeters().getWeight(), ! display.bypassed && meters.audioPresent());
 
-    const auto* bypass = processorRef.getParameterTree().getRawParameterValue (vx03::ids::bypass);
-    display.bypassed = bypass != nullptr && bypass->load() > 0.5f;
+    display.bypassed = bypassValue != nullptr && bypassValue->load() > 0.5f;
     display.audioPresent = meters.audioPresent();
 
     meters.tickCount = vx03ui::nextTickCount (n);
@@ -90,7 +89,7 @@ void VX03AudioProcessorEditor::logPaintTimes()
         firstPaintLogged = true;
         log ("editor: first paint " + juce::String (windowMs + levelDisplayMs, 1) + " ms");
     }
-    else
+    else if (windowMs + levelDisplayMs > 4.0)   // the tighter limit; no clock read on a quiet tick
     {
         // Paints get a tighter limit while the window is new.
         const auto* trace = processorRef.getTrace();
@@ -134,27 +133,9 @@ void VX03AudioProcessorEditor::dimControls (bool compressorIn)
     }
 }
 
-juce::Rectangle<int> VX03AudioProcessorEditor::meterRepaintArea (juce::Rectangle<float> left, juce::Rectangle<float> right,
-                                                                 juce::Rectangle<int> contentBounds)
-{
-    const auto counts = [] (juce::Rectangle<float> r) { return r.getWidth() > 0.0f && r.getHeight() > 0.0f; };
-
-    if (! counts (left) && ! counts (right))
-        return {};
-
-    const auto both = ! counts (left) ? right : ! counts (right) ? left : left.getUnion (right);
-    const auto grown = both.expanded (2.0f);
-    const juce::Rectangle<int> whole (juce::roundToInt (grown.getX()), juce::roundToInt (grown.getY()),
-                                      juce::roundToInt (grown.getWidth()), juce::roundToInt (grown.getHeight()));
-    return whole.getIntersection (contentBounds);
-}
-
 void VX03AudioProcessorEditor::repaintMetersAndPresetBox()
 {
-    const auto area = meterRepaintArea (leftMeterArea, rightMeterArea, content.getLocalBounds());
-
-    if (! area.isEmpty())
-        content.repaint (area);
+    repaintMovedMeters();
 
     const auto program = processorRef.getCurrentProgram();
 
@@ -163,6 +144,18 @@ void VX03AudioProcessorEditor::repaintMetersAndPresetBox()
         shownProgram = program;
         presetWindow.repaint();
     }
+}
+
+void VX03AudioProcessorEditor::repaintMovedMeters()
+{
+    // A needle's steps are device pixels: at another scale nothing shown is known.
+    const auto scale = contentPixelScale();
+    if (scale != shownMeters.pixelScale)
+        shownMeters = { {}, {}, {}, {}, scale };
+
+    // Each part on its own: JUCE's peer paints and copies the areas asked for, not their union.
+    for (const auto& area : meterChanges (shownMeters, meterPicture (scale)))
+        content.repaint (area);
 }
 
 //==============================================================================

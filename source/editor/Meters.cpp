@@ -203,6 +203,48 @@ float liftNeedleAngle (float liftDb)
     return 2.0f * sweep * std::sqrt (db / 20.0f) - sweep;
 }
 
+float meterNeedleAngle (bool liftScale, float value)
+{
+    return liftScale ? liftNeedleAngle (value) : vuNeedlePosition (sweep, value);
+}
+
+juce::Rectangle<int> faceArea (const MeterGeometry& m)
+{
+    return toWholePixels (m.face);
+}
+
+juce::Rectangle<int> peakLedArea (const MeterGeometry& m)
+{
+    // The lit LED's glow is 14 px across.
+    const auto& f = m.face;
+    return juce::Rectangle<float> (20.0f, 20.0f).withCentre ({ f.getRight() - 16.0f, f.getY() + 14.0f })
+               .getSmallestIntegerContainer().getIntersection (faceArea (m));
+}
+
+juce::RectangleList<int> needleArea (const MeterGeometry& m, float angle)
+{
+    juce::RectangleList<int> parts;
+    if (! m.hasScale())
+        return parts;
+
+    // The needle is 1.5 px wide and its shadow, 3 px down and right, 1.6 px: 3 px around each
+    // piece holds both with their anti-aliasing.
+    constexpr int pieces = 6;
+    const auto face = faceArea (m);
+    const auto base = 0.45f * m.radius, length = m.radius + 12.0f - base;
+
+    for (int i = 0; i < pieces; ++i)
+    {
+        const auto a = m.pointAt (angle, base + length * (float) i / pieces);
+        const auto b = m.pointAt (angle, base + length * (float) (i + 1) / pieces);
+        const auto piece = juce::Rectangle<float> (a, b).getUnion (juce::Rectangle<float> (a, b).translated (3.0f, 3.0f));
+        const auto inFace = piece.expanded (3.0f).getSmallestIntegerContainer().getIntersection (face);
+        if (! inFace.isEmpty())
+            parts.addWithoutMerging (inFace);
+    }
+    return parts;
+}
+
 namespace
 {
     enum class Scale { lift, vu };
@@ -249,7 +291,7 @@ namespace
 
     float needleAngle (Scale scale, float value)
     {
-        return scale == Scale::lift ? liftNeedleAngle (value) : vuNeedlePosition (sweep, value);
+        return meterNeedleAngle (scale == Scale::lift, value);
     }
 
     // Everything in the order given, drawn afresh.
@@ -291,27 +333,11 @@ namespace
             drawPixelLayer (g, { layer.image.getClippedImage (part), layer.origin + part.getPosition() }, p);
     }
 
-    // Whole design pixels that hold every pixel the LED and the needle with its shadow touch;
-    // short pieces along the needle, so that a slanting one takes little area.
+    // Whole design pixels that hold every pixel the LED and the needle with its shadow touch.
     juce::RectangleList<int> movingParts (const MeterGeometry& m, float angle)
     {
-        juce::RectangleList<int> parts;
-        const auto& f = m.face;
-        parts.addWithoutMerging (juce::Rectangle<float> (20.0f, 20.0f).withCentre ({ f.getRight() - 16.0f, f.getY() + 14.0f })
-                                     .getSmallestIntegerContainer());
-
-        if (m.hasScale())
-        {
-            constexpr int pieces = 6;
-            const auto base = 0.45f * m.radius, length = m.radius + 12.0f - base;
-            for (int i = 0; i < pieces; ++i)
-            {
-                const auto a = m.pointAt (angle, base + length * (float) i / pieces);
-                const auto b = m.pointAt (angle, base + length * (float) (i + 1) / pieces);
-                const auto piece = juce::Rectangle<float> (a, b).getUnion (juce::Rectangle<float> (a, b).translated (3.0f, 3.0f));
-                parts.addWithoutMerging (piece.expanded (3.0f).getSmallestIntegerContainer());
-            }
-        }
+        auto parts = needleArea (m, angle);
+        parts.addWithoutMerging (peakLedArea (m));
         return parts;
     }
 

@@ -31,6 +31,17 @@ struct MeterGeometry
 
 MeterGeometry meterGeometry (juce::Rectangle<float> area);
 
+/** The face in whole design pixels: the needle and the LED are drawn clipped to it. */
+juce::Rectangle<int> faceArea (const MeterGeometry& m);
+
+/** Whole design pixels, within the face, that hold every pixel of the peak LED, lit or dark. */
+juce::Rectangle<int> peakLedArea (const MeterGeometry& m);
+
+/** Short pieces of whole design pixels, within the face, that hold every pixel the needle and
+    its shadow touch at angle; a slanting needle takes little area this way. None without a scale.
+*/
+juce::RectangleList<int> needleArea (const MeterGeometry& m, float angle);
+
 /** Needle angle for v VU on a scale whose ends, -20 and +3 VU, lie at -half and +half, linear
     in amplitude; the needle travels 4 % of the scale beyond either end and no further.
 */
@@ -40,6 +51,11 @@ float vuNeedlePosition (float half, float v);
     straight up, +20 dB at +0.8 rad; lifts outside 0..20 dB stop at the ends.
 */
 float liftNeedleAngle (float liftDb);
+
+/** The needle's angle for value as a meter draws it: a lift in dB on the lift meter
+    (liftScale, drawVuMeter), a level in VU on the VU meter (drawNeedleMeter).
+*/
+float meterNeedleAngle (bool liftScale, float value);
 
 /** The lift meter: 0 to +20 dB on a square-root scale. value is the lift in dB; ledOn lights
     the peak LED; needleAlpha (0..1) fades the needle and its shadow.

@@ -105,6 +105,7 @@ VX03AudioProcessorEditor::VX03AudioProcessorEditor (VX03AudioProcessor& p)
     presetWindow.getText = [this] { return presetName(); };
     presetWindow.onClick = [this] { showPresetMenu(); };
 
+    bypassValue = p.getParameterTree().getRawParameterValue (ids::bypass);
     display.inputParameter = parameter (p, ids::input);
     display.thresholdParameter = parameter (p, ids::threshold);
 
@@ -401,6 +402,7 @@ void VX03AudioProcessorEditor::stepPeakHold (float level, float& hold, int& tick
 void VX03AudioProcessorEditor::Content::paint (juce::Graphics& g)
 {
     const ScopedMaxTimer timer (contentPaintMaxMs);
+    editor.forgetShownMetersThatDiffer (g);
     const auto& e = editor;
 
     vx03ui::Palette::select (e.lowLiftLayout);
@@ -474,17 +476,150 @@ void VX03AudioProcessorEditor::drawFooterTexts (juce::Graphics& g) const
     }
 }
 
-void VX03AudioProcessorEditor::drawMeters (juce::Graphics& g) const
+VX03AudioProcessorEditor::MeterReadings VX03AudioProcessorEditor::meterReadings() const
 {
     const auto compressorIn = compressToggle.getToggleState();
-    const auto needleAlpha = compressorIn ? 1.0f : 0.5f;
+
+    // -48 dBFS at the bottom of the ladder, +3 dBFS at the top; dark while no audio arrives.
+    const auto toLadder = [] (float db) { return juce::jlimit (0.0f, 1.0f, (db + 48.0f) / 51.0f); };
+
+    MeterReadings r;
+    r.leftValue = lowLiftLayout ? meters.liftNeedle : -meters.grNeedle;
+    r.leftLed = compressorIn && (lowLiftLayout ? meters.liftLedHold : meters.leftLedHold) > 0;
+    r.leftAlpha = compressorIn ? 1.0f : 0.5f;
+    r.rightValue = meters.vuNeedle;
+    r.rightLed = meters.rightLedHold > 0;
+    r.ladderLevel = display.audioPresent ? toLadder (meters.inputPeak) : 0.0f;
+    r.ladderHold = display.audioPresent ? toLadder (meters.inputHold) : 0.0f;
+    return r;
+}
+
+namespace
+{
+    // Steps of 1/64 device pixel along the arc that the needle's tip draws.
+    constexpr float stepsPerPixel = 64.0f;
+
+    ShownNeedle shownNeedle (const vx03ui::MeterGeometry& m, bool liftScale, float value, float alpha, bool led,
+                             float pixelScale)
+    {
+        const auto angle = vx03ui::meterNeedleAngle (liftScale, value);
+        const auto stepsPerRadian = (m.radius + 12.0f) * pixelScale * stepsPerPixel;
+        return { m.hasScale() ? juce::roundToInt (angle * stepsPerRadian) : 0, vx03ui::alphaByte (alpha), led, angle };
+    }
+
+    // The needle's pieces where it was and where it is, as one rectangle: JUCE clips every fill
+    // of a paint to each rectangle of the region, so a few larger ones cost less than many small.
+    juce::Rectangle<int> needleSweep (const vx03ui::MeterGeometry& m, float from, float to)
+    {
+        return vx03ui::needleArea (m, from).getBounds().getUnion (vx03ui::needleArea (m, to).getBounds());
+    }
+
+    void addNeedleChange (juce::RectangleList<int>& areas, const vx03ui::MeterGeometry& m, std::optional<ShownNeedle>& shown,
+                          const ShownNeedle& checked, const ShownNeedle& now)
+    {
+        if (! shown.has_value())
+        {
+            areas.addWithoutMerging (vx03ui::faceArea (m));
+            shown = now;
+            return;
+        }
+
+        // A needle that came to a stop less than a step from where it was drawn is drawn once
+        // more where it rests, so that a still picture is exactly what a paint shows.
+        const auto settledElsewhere = now.angle == checked.angle && now.angle != shown->angle;
+
+        if (shown->led != now.led)
+        {
+            areas.addWithoutMerging (vx03ui::peakLedArea (m));
+            shown->led = now.led;
+        }
+
+        // The needle as drawn stays in shown until it is drawn again.
+        if (shown->needleDiffers (now) || settledElsewhere)
+        {
+            areas.addWithoutMerging (needleSweep (m, shown->angle, now.angle));
+            shown = now;
+        }
+    }
+
+    // The ladder's well, which holds the segments' glow, and a pixel around it: a fill whose
+    // edge meets the edge of the clip comes out a level lighter there in JUCE's renderer.
+    juce::Rectangle<int> ladderArea (juce::Rectangle<float> ladder)
+    {
+        return ladder.expanded (5.0f).getSmallestIntegerContainer();
+    }
+}
+
+MeterPicture VX03AudioProcessorEditor::meterPicture (float pixelScale) const
+{
+    const auto r = meterReadings();
+
+    MeterPicture picture;
+    picture.left = shownNeedle (vx03ui::meterGeometry (leftMeterArea), lowLiftLayout, r.leftValue, r.leftAlpha, r.leftLed, pixelScale);
+    picture.right = shownNeedle (vx03ui::meterGeometry (rightMeterArea), false, r.rightValue, 1.0f, r.rightLed, pixelScale);
+    picture.ladder = vx03ui::litLadderSegments (r.ladderLevel, r.ladderHold);
+    return picture;
+}
+
+float VX03AudioProcessorEditor::contentPixelScale() const
+{
+    auto scale = juce::Component::getApproximateScaleFactorForComponent (&content);
+
+    if (auto* peer = content.getPeer())
+        scale *= (float) peer->getPlatformScaleFactor();
+
+    return scale;
+}
+
+juce::RectangleList<int> VX03AudioProcessorEditor::meterChanges (ShownMeters& shown, const MeterPicture& now) const
+{
+    juce::RectangleList<int> areas;
+    addNeedleChange (areas, vx03ui::meterGeometry (leftMeterArea), shown.left, shown.checked.left, now.left);
+    addNeedleChange (areas, vx03ui::meterGeometry (rightMeterArea), shown.right, shown.checked.right, now.right);
+
+    if (shown.ladder != now.ladder)
+    {
+        areas.addWithoutMerging (ladderArea (ledLadderArea));
+        shown.ladder = now.ladder;
+    }
+
+    shown.checked = now;
+    areas.clipTo (content.getLocalBounds());
+    return areas;
+}
+
+void VX03AudioProcessorEditor::forgetShownMetersThatDiffer (juce::Graphics& g)
+{
+    // A paint that reaches a part and draws it otherwise than it was last asked to show leaves
+    // what the screen holds there unknown: the next meter check repaints it whole.
+    auto& shown = shownMeters;
+    if (! shown.left && ! shown.right && ! shown.ladder)
+        return;
+
+    const auto now = meterPicture (shown.pixelScale);
+
+    const auto forget = [&g] (auto& part, const auto& drawn, juce::Rectangle<int> area, auto&& differs)
+    {
+        if (part.has_value() && differs (*part, drawn) && g.clipRegionIntersects (area))
+            part.reset();
+    };
+    const auto needleDiffers = [] (const ShownNeedle& a, const ShownNeedle& b) { return a.differs (b); };
+
+    forget (shown.left, now.left, vx03ui::faceArea (vx03ui::meterGeometry (leftMeterArea)), needleDiffers);
+    forget (shown.right, now.right, vx03ui::faceArea (vx03ui::meterGeometry (rightMeterArea)), needleDiffers);
+    forget (shown.ladder, now.ladder, ladderArea (ledLadderArea), [] (int a, int b) { return a != b; });
+}
+
+void VX03AudioProcessorEditor::drawMeters (juce::Graphics& g) const
+{
+    const auto r = meterReadings();
 
     if (lowLiftLayout)
-        vx03ui::drawVuMeter (g, leftMeterArea, meters.liftNeedle, compressorIn && meters.liftLedHold > 0, needleAlpha);
+        vx03ui::drawVuMeter (g, leftMeterArea, r.leftValue, r.leftLed, r.leftAlpha);
     else
-        vx03ui::drawNeedleMeter (g, leftMeterArea, -meters.grNeedle, compressorIn && meters.leftLedHold > 0, {}, needleAlpha);
+        vx03ui::drawNeedleMeter (g, leftMeterArea, r.leftValue, r.leftLed, {}, r.leftAlpha);
 
-    vx03ui::drawNeedleMeter (g, rightMeterArea, meters.vuNeedle, meters.rightLedHold > 0, {}, 1.0f);
+    vx03ui::drawNeedleMeter (g, rightMeterArea, r.rightValue, r.rightLed, {}, 1.0f);
 
     const auto& ladder = ledLadderArea;
     g.setColour (vx03ui::bezelDark);
@@ -492,11 +627,7 @@ void VX03AudioProcessorEditor::drawMeters (juce::Graphics& g) const
                               std::max (ladder.getWidth() + 8.0f, 0.0f), std::max (ladder.getHeight() + 8.0f, 0.0f) },
                             3.0f);
 
-    // -48 dBFS at the bottom, +3 dBFS at the top; dark while no audio arrives.
-    const auto toLadder = [] (float db) { return juce::jlimit (0.0f, 1.0f, (db + 48.0f) / 51.0f); };
-    const auto level = display.audioPresent ? toLadder (meters.inputPeak) : 0.0f;
-    const auto hold = display.audioPresent ? toLadder (meters.inputHold) : 0.0f;
-    vx03ui::drawLedLadder (g, ladder, level, hold, vx03ui::cream);
+    vx03ui::drawLedLadder (g, ladder, r.ladderLevel, r.ladderHold, vx03ui::cream);
 }
 
 void VX03AudioProcessorEditor::drawMeterCaptions (juce::Graphics& g) const

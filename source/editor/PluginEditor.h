@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** What the editor's timer carries for the painted meters from one tick to the next: the
@@ -27,6 +28,40 @@
 struct MeterBallistics : vx03ui::MeterTickState
 {
     int tickCount = 0;   // revealed ticks, kept modulo vx03ui::tickCyclePeriod
+};
+
+/** What a needle meter shows of the values the editor's timer moves: the needle's angle, in
+    steps of 1/64 device pixel at its tip and exactly (radians), its alpha byte and the peak LED.
+    A needle that moved less than a step is not drawn again.
+*/
+struct ShownNeedle
+{
+    int step = 0;
+    juce::uint8 alpha = 255;
+    bool led = false;
+    float angle = 0.0f;
+
+    bool needleDiffers (const ShownNeedle& other) const noexcept { return step != other.step || alpha != other.alpha; }
+    bool differs (const ShownNeedle& other) const noexcept       { return needleDiffers (other) || led != other.led; }
+};
+
+/** What the moving parts of the Content show: the two needle meters and the LED ladder. */
+struct MeterPicture
+{
+    ShownNeedle left, right;
+    int ladder = 0;   // lit segments, bit i from the bottom
+};
+
+/** What the editor's timer keeps of the meters' picture from one check to the next. */
+struct ShownMeters
+{
+    // As last asked to show; empty while not known (never asked, or a paint since drew it
+    // otherwise), which repaints the part whole.
+    std::optional<ShownNeedle> left, right;
+    std::optional<int> ladder;
+
+    MeterPicture checked;      // as the meters stood at the last check, drawn or not
+    float pixelScale = 0.0f;   // device pixels per design pixel that the steps were taken at
 };
 
 /** One caption of the footer's chip strip, in Content coordinates. */
@@ -168,12 +203,33 @@ public:
     /** Opens the maker's web page, telling it which product and version sent the visitor. */
     void openMakerPage();
 
-    /** The part of the Content that the timer repaints for the meters: the union of the two
-        meter areas (an empty one does not count) grown by 2 px, in whole pixels, clipped to
-        the Content's bounds. Empty when there is nothing to repaint.
+    /** The values the Content's meters are drawn with now: each needle's value (lift in dB
+        or VU), alpha and LED, and the ladder's level and hold (0..1).
     */
-    static juce::Rectangle<int> meterRepaintArea (juce::Rectangle<float> left, juce::Rectangle<float> right,
-                                                  juce::Rectangle<int> contentBounds);
+    struct MeterReadings
+    {
+        float leftValue = 0.0f, leftAlpha = 1.0f;
+        bool leftLed = false;
+        float rightValue = 0.0f;
+        bool rightLed = false;
+        float ladderLevel = 0.0f, ladderHold = 0.0f;
+    };
+
+    MeterReadings meterReadings() const;
+
+    /** What the meters show drawn now at pixelScale device pixels per design pixel. */
+    MeterPicture meterPicture (float pixelScale) const;
+
+    /** Device pixels per design pixel of the Content: its scale, times its window's own scale
+        when it is on screen. */
+    float contentPixelScale() const;
+
+    /** The parts of the Content (whole design pixels) to repaint so that the meters show now
+        rather than what shown holds: a needle that moved by a step or more (or came to a stop
+        less than a step from where it was drawn) where it was and where it is, an LED that
+        turned, the ladder; a part not known whole. shown then holds what they will show.
+    */
+    juce::RectangleList<int> meterChanges (ShownMeters& shown, const MeterPicture& now) const;
 
     /** The millisecond clock of the reveal wait and the trace's age (the high-resolution
         counter); replaceable for tests. Message thread only. */
@@ -211,6 +267,9 @@ public:
     juce::Rectangle<float> outerPanelArea, leftMeterArea, rightMeterArea, ledLadderArea;
 
     int shownProgram = -1;
+    const std::atomic<float>* bypassValue = nullptr;   // "bypass", read every tick
+
+    ShownMeters shownMeters;
 
     juce::SharedResourcePointer<zv::Logo> logo;
 
@@ -259,6 +318,8 @@ private:
     void writeLearnProposal();
     void dimControls (bool compressorIn);
     void repaintMetersAndPresetBox();
+    void repaintMovedMeters();
+    void forgetShownMetersThatDiffer (juce::Graphics& g);
 
     // Content paint.
     void drawKnobCaption (juce::Graphics& g, const vx03ui::Knob& knob, const juce::String& text, bool bold) const;

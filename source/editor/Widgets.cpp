@@ -302,9 +302,25 @@ Key::Key (const juce::String& keyText, juce::uint8 keyKind, int keyStep)
 
 Key::~Key() = default;
 
+void Key::repaintIfLitChanged()
+{
+    const auto lit = litNow();
+
+    if (shownLit != lit)
+    {
+        shownLit = lit;
+        repaint();
+    }
+}
+
 void Key::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto lit = isLit ? isLit() : getToggleState();
+    const auto lit = litNow();
+
+    // Drawn otherwise than last asked (a paint for a hover, say, after the state moved on):
+    // the next check repaints it.
+    if (shownLit.has_value() && *shownLit != lit)
+        shownLit.reset();
 
     vx03ui::drawKeyCap (g, getLocalBounds().toFloat(), getButtonText(), shouldDrawButtonAsHighlighted,
                         shouldDrawButtonAsDown, isEnabled(), kind, lit, step, textHeight, accent);

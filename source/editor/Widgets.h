@@ -7,6 +7,7 @@
 #include "Palette.h"
 
 #include <functional>
+#include <optional>
 
 namespace vx03ui
 {
@@ -106,10 +107,19 @@ public:
     juce::uint8 kind = 1;
     int step = 0;
 
+    /** Repaints the key when its lit state is not the one it was last asked to show, or when
+        a paint since showed another.
+    */
+    void repaintIfLitChanged();
+
 protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    bool litNow() const { return isLit ? isLit() : getToggleState(); }
+
+    std::optional<bool> shownLit;   // empty while not known
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Key)
 };
 
