@@ -95,6 +95,8 @@ TEST (SimdLanes, EveryOperationGivesTheSameBitsInEveryForm)
     expectEveryFormAgrees ("a < b", [] (auto a, auto b) { return select (a < b, a, b); }, values);
     expectEveryFormAgrees ("a > b", [] (auto a, auto b) { return select (a > b, a, b); }, values);
     expectEveryFormAgrees ("a >= b", [] (auto a, auto b) { return zeroUnless (a >= b, b); }, values);
+    expectEveryFormAgrees ("a <= b", [] (auto a, auto b) { return zeroUnless (a <= b, b); }, values);
+    expectEveryFormAgrees ("either", [] (auto a, auto b) { return select (either (a < b, ordered (a - b)), a, b); }, values);
     expectEveryFormAgrees ("ordered", [] (auto a, auto b) { return zeroUnless (both (ordered (a), ordered (b)), a - b); }, values);
     expectEveryFormAgrees ("truncate", [] (auto a, auto) { return toFloat (truncate (a)); }, values);
     expectEveryFormAgrees ("bits", [] (auto a, auto b)
@@ -135,6 +137,8 @@ TEST (SimdLanes, ShufflesPlaceEveryLaneAlike)
         toArray (interleaveLow (x, y), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 1, 5, 2, 6 }));
         toArray (interleaveHigh (x, y), out);  EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 7, 4, 8 }));
         toArray (upperHalf (x), out);          EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 4, 3, 4 }));
+        toArray (broadcastLane<0> (x), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 1, 1, 1, 1 }));
+        toArray (broadcastLane<3> (y), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 8, 8, 8, 8 }));
         toArray (V::loadPair (a + 2), out);    EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 4, 0, 0 }));
         toArray (V::loadPairTwice (b), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 5, 6, 5, 6 }));
         toArray (V (9.0f, 8.0f, 7.0f, 6.0f), out);  EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 9, 8, 7, 6 }));

@@ -54,6 +54,29 @@ namespace
             out[i] = s.value;
         }
     }
+
+    /** Four smoothed values stepping together, `track`'s arithmetic in every lane. A lane that
+        comes within its tolerance takes its target and keeps it. The one-pole runs on
+        regardless and an arrived lane reads its target from then on, so the snap stays out of
+        the chain from one step to the next. */
+    struct GlideLanes
+    {
+        Float4 raw, target, tolerance, coeff;
+        simd::Mask4 arrived;
+
+        GlideLanes (Float4 values, Float4 targets, Float4 tolerances, float smoothingCoeff) noexcept
+            : raw (values), target (targets), tolerance (tolerances), coeff (smoothingCoeff),
+              arrived (Float4 (0.0f) > Float4 (0.0f)) {}   // none yet
+
+        Float4 next() noexcept
+        {
+            raw = raw + (target - raw) * coeff;
+            arrived = either (arrived, abs (target - raw) <= tolerance);
+            return value();
+        }
+
+        Float4 value() const noexcept { return select (arrived, target, raw); }
+    };
 }
 
 UpParams UpParams::sanitised() const noexcept
@@ -324,35 +347,49 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // The passes that work four samples at a time run up to the next multiple of four, so
     // the lanes past n are given defined values first.
     const int padded = std::min ((n + 3) & ~3, chunkSize);
-    alignas (16) float gainIn[chunkSize], gainedL[chunkSize], gainedR[chunkSize];
-    alignas (16) float delayedL[chunkSize], delayedR[chunkSize];
+    alignas (16) float gainIn[chunkSize];
     alignas (16) float detector[chunkSize], envelope[chunkSize], slow[chunkSize], levelDb[chunkSize];
     alignas (16) float instantScore[chunkSize], staticTarget[chunkSize], lift[chunkSize];
     alignas (16) float gainedPairs[2 * chunkSize], delayed[2 * chunkSize], liftSignal[2 * chunkSize];   // L, R pairs
-    simd::copySamples (left, gainedL, n);
-    simd::copySamples (right != nullptr ? right : left, gainedR, n);
     for (int i = n; i < padded; ++i)
-        gainIn[i] = gainedL[i] = gainedR[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
+        gainIn[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
 
     const float sc = smoothingCoeff;
 
     // Input gain (linear), per sample while it glides, on the input held to +-1e5 (NaN to 0).
-    track (inGain, sc, gainTolerance (inGain.target), gainIn, n);
+    const bool inGainGlides = ! inGain.isSettled();
+    if (inGainGlides)
+        track (inGain, sc, gainTolerance (inGain.target), gainIn, n);
+    const Float4 settledInGain = inGain.value;
+    const float* const inRight = right != nullptr ? right : left;
     for (int i = 0; i < n; i += 4)
     {
-        const Float4 g = Float4::load (gainIn + i);
-        const Float4 gl = g * clampInput (Float4::load (gainedL + i));
-        const Float4 gr = g * clampInput (Float4::load (gainedR + i));
-        gl.store (gainedL + i);
-        gr.store (gainedR + i);
+        Float4 xl, xr;
+        if (i + 4 <= n)
+        {
+            xl = Float4::loadUnaligned (left + i);
+            xr = Float4::loadUnaligned (inRight + i);
+        }
+        else
+        {
+            // The last few samples of a call, with zeros after them.
+            alignas (16) float tailL[4] {}, tailR[4] {};
+            std::copy (left + i, left + n, tailL);
+            std::copy (inRight + i, inRight + n, tailR);
+            xl = Float4::load (tailL);
+            xr = Float4::load (tailR);
+        }
+        const Float4 g = inGainGlides ? Float4::load (gainIn + i) : settledInGain;
+        const Float4 gl = g * clampInput (xl);
+        const Float4 gr = g * clampInput (xr);
         interleaveLow (gl, gr).store (gainedPairs + 2 * i);
         interleaveHigh (gl, gr).store (gainedPairs + 2 * i + 4);
     }
 
     // Look-ahead: the gained input, 1.5 ms late, is what the lift is applied to.
-    lookAhead.process (gainedL, gainedR, delayedL, delayedR, n);
-    for (int i = n; i < padded; ++i)
-        delayedL[i] = delayedR[i] = 0.0f;
+    lookAhead.process (gainedPairs, delayed, n);
+    for (int i = 2 * n; i < 2 * padded; ++i)
+        delayed[i] = 0.0f;
 
     // Detector and envelopes (linear): the larger of the two channels after the optional
     // high-pass, a peak held for 8 ms that then falls with 25 ms, and a slow envelope that
@@ -434,10 +471,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     {
         const Float4 L = Float4::load (lift + i);
         const Float4 g = zeroUnless (L > Float4 (0.0f), fastmath::dbToGain (L) - Float4 (1.0f));
-        const Float4 lo = interleaveLow (Float4::load (delayedL + i), Float4::load (delayedR + i));
-        const Float4 hi = interleaveHigh (Float4::load (delayedL + i), Float4::load (delayedR + i));
-        lo.store (delayed + 2 * i);
-        hi.store (delayed + 2 * i + 4);
+        const Float4 lo = Float4::load (delayed + 2 * i), hi = Float4::load (delayed + 2 * i + 4);
         (interleaveLow (g, g) * lo).store (liftSignal + 2 * i);
         (interleaveHigh (g, g) * hi).store (liftSignal + 2 * i + 4);
     }
@@ -475,23 +509,39 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     else
     {
         // Something glides: every value sample by sample (the same arithmetic as above, so
-        // where a glide ends makes no difference).
-        alignas (16) float outGains[chunkSize], mixes[chunkSize], dries[chunkSize];
-        alignas (16) float warms[chunkSize], neutrals[chunkSize], bites[chunkSize];
-        track (outGain, sc, gainTolerance (outGain.target), outGains, n);
-        track (mix, sc, weightTolerance, mixes, n);
-        track (dryThrough, sc, weightTolerance, dries, n);
-        track (warmWeight, sc, weightTolerance, warms, n);
-        track (neutralWeight, sc, weightTolerance, neutrals, n);
-        track (biteWeight, sc, weightTolerance, bites, n);
+        // where a glide ends makes no difference), the weights and mix in one set of lanes,
+        // the output gain and dry-through in another.
+        const auto snapshot = [] (const Smoothed& a, const Smoothed& b, const Smoothed& c, const Smoothed& d, auto part)
+        {
+            return Float4 ((a.*part), (b.*part), (c.*part), (d.*part));
+        };
+        const Smoothed unused { 0.0f, 0.0f };
+        GlideLanes weights (snapshot (warmWeight, biteWeight, neutralWeight, mix, &Smoothed::value),
+                            snapshot (warmWeight, biteWeight, neutralWeight, mix, &Smoothed::target),
+                            weightTolerance, sc);
+        GlideLanes gains (snapshot (outGain, dryThrough, unused, unused, &Smoothed::value),
+                          snapshot (outGain, dryThrough, unused, unused, &Smoothed::target),
+                          Float4 (gainTolerance (outGain.target), weightTolerance, 0.0f, 0.0f), sc);
+        const float settledInverse = 1.0f / std::max (inGain.value, minGainDivisor);
 
         for (int i = 0; i < n; ++i)
         {
-            const Float4 inverse = 1.0f / std::max (gainIn[i], minGainDivisor);
-            const Float4 og = outGains[i];
-            output (i, simd::twoPairs (warms[i], bites[i]), neutrals[i], mixes[i],
-                    linked ? og * inverse : og, inverse, dries[i]);
+            const Float4 w = weights.next(), g = gains.next();
+            const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
+            const Float4 og = simd::broadcastLane<0> (g);
+            output (i, interleaveLow (w, w), simd::broadcastLane<2> (w), simd::broadcastLane<3> (w),
+                    linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
         }
+
+        alignas (16) float w[4], g[4];
+        weights.value().store (w);
+        gains.value().store (g);
+        warmWeight.value = w[0];
+        biteWeight.value = w[1];
+        neutralWeight.value = w[2];
+        mix.value = w[3];
+        outGain.value = g[0];
+        dryThrough.value = g[1];
     }
     voicing.finish (voices);
 
