@@ -123,6 +123,27 @@ TEST (SimdLanes, FastLogAndExpGiveTheSameBitsInEveryForm)
     expectEveryFormAgrees ("dbToGain", [] (auto a, auto) { return fastmath::dbToGain (a); }, exponents);
 }
 
+// Whether any lane of a mask is set, for every one of the sixteen masks of four lanes.
+TEST (SimdLanes, AnyLaneSeesEverySetLane)
+{
+    using namespace vx03::simd;
+    const auto check = [] (auto tag)
+    {
+        using V = decltype (tag);
+        for (int bits = 0; bits < 16; ++bits)
+        {
+            const V x ((bits & 1) ? 1.0f : 0.0f, (bits & 2) ? 1.0f : 0.0f, (bits & 4) ? 1.0f : 0.0f, (bits & 8) ? 1.0f : 0.0f);
+            EXPECT_EQ (anyLane (x > V (0.5f)), bits != 0) << bits;
+        }
+    };
+    check (portable::Float4 {});
+#if VX03_SIMD_SSE2
+    check (sse::Float4 {});
+#endif
+    EXPECT_TRUE (anyLane (true));
+    EXPECT_FALSE (anyLane (false));
+}
+
 TEST (SimdLanes, ShufflesPlaceEveryLaneAlike)
 {
     using namespace vx03::simd;

@@ -35,6 +35,7 @@ inline float zeroUnless (bool mask, float a) noexcept { return mask ? a : 0.0f; 
 inline bool ordered (float x) noexcept { return x == x; }   // false for NaN
 inline bool both (bool a, bool b) noexcept { return a && b; }
 inline bool either (bool a, bool b) noexcept { return a || b; }
+inline bool anyLane (bool mask) noexcept { return mask; }
 
 inline std::int32_t bitsOf (float x) noexcept
 {
@@ -114,6 +115,7 @@ namespace portable
     inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] <= b.lane[i]; }); }
     inline Mask4 both (Mask4 a, Mask4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] && b.lane[i]; }); }
     inline Mask4 either (Mask4 a, Mask4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] || b.lane[i]; }); }
+    inline bool anyLane (Mask4 m) noexcept { return m.lane[0] || m.lane[1] || m.lane[2] || m.lane[3]; }
     inline Mask4 ordered (Float4 x) noexcept { return eachLane<Mask4> ([&] (int i) { return simd::ordered (x.lane[i]); }); }
 
     inline Float4 min (Float4 a, Float4 b) noexcept { return eachLane<Float4> ([&] (int i) { return simd::min (a.lane[i], b.lane[i]); }); }
@@ -196,6 +198,7 @@ namespace sse
     inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
     inline Mask4 both (Mask4 a, Mask4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
     inline Mask4 either (Mask4 a, Mask4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
+    inline bool anyLane (Mask4 m) noexcept { return _mm_movemask_ps (m.v) != 0; }
     inline Mask4 ordered (Float4 x) noexcept { return { _mm_cmpord_ps (x.v, x.v) }; }
 
     inline Float4 min (Float4 a, Float4 b) noexcept { return _mm_min_ps (a.v, b.v); }

@@ -24,9 +24,11 @@ namespace
     Float4 instantTransientScore (Float4 levelDb, Float4 envelope, Float4 slow) noexcept
     {
         const Float4 slowRef = max (slow, Float4 (1.0e-6f));
+        const auto scoring = both (envelope > Float4 (1.0e-5f), envelope > slowRef * Float4 (1.2589254f));
+        if (! anyLane (scoring))
+            return Float4 (0.0f);   // most of the time: no logarithm needed
         const Float4 slowDb = fastmath::gainToDb (slowRef);
         const Float4 score = min (max ((levelDb - slowDb - Float4 (2.0f)) * Float4 (1.0f / 6.0f), Float4 (0.0f)), Float4 (1.0f));
-        const auto scoring = both (envelope > Float4 (1.0e-5f), envelope > slowRef * Float4 (1.2589254f));
         return zeroUnless (scoring, score);
     }
 
