@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vx03
 {
@@ -395,7 +396,9 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
     // Detector and envelopes (linear): the larger of the two channels after the optional
     // high-pass, a peak held for 8 ms that then falls with 25 ms, and a slow envelope that
-    // rises toward the peak envelope with 20 ms and falls with it at once.
+    // rises toward the peak envelope with 20 ms and falls with it at once. The voicing filters,
+    // if they were left behind in the last call, catch up beside it: the two chains do not
+    // wait on each other.
     {
         float pe = peakEnvelope, se = slowEnvelope;
         auto hold = peakHold;
@@ -403,7 +406,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
         auto highPass = BiquadLanes::ofStereo (detectorFilter);
 
-        for (int i = 0; i < n; ++i)
+        const auto detect = [&] (int i) __attribute__ ((always_inline))
         {
             Float4 h = Float4::loadPair (gainedPairs + 2 * i);
             if (cv.runDetector)
@@ -418,6 +421,29 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
             envelope[i] = pe;
             slow[i] = se;
+        };
+
+        if (const int late = voicing.samplesBehind(); late > 0)
+        {
+            auto voices = voicing.start();
+            const float* behind = voicing.behindSignal();
+            const int both = std::min (n, late);
+            for (int i = 0; i < both; ++i)
+            {
+                detect (i);
+                voices.advance (Float4::loadPairTwice (behind + 2 * i));
+            }
+            for (int i = both; i < n; ++i)
+                detect (i);
+            for (int i = both; i < late; ++i)
+                voices.advance (Float4::loadPairTwice (behind + 2 * i));
+            voicing.finish (voices);
+            voicing.caughtUp();
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                detect (i);
         }
 
         highPass.storeStereo (detectorFilter);
@@ -481,11 +507,20 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // Voicing, mix, output gain and dry-through, per channel:
     // y = k (delayed + mix * wet), out = y + (delayed / input gain - y) * dry-through,
     // with k the output gain, divided by the input gain when the two are linked.
+    // While Warm and Bite are both silent (settled at exactly 0) the wet signal is the neutral
+    // part alone and their filters are left behind until the next call (which changes
+    // nothing but, where the delayed input is exactly -0, which sign of zero comes out).
     const bool linked = gainLink > 0.5f;
+    const auto silent = [] (const Smoothed& weight) { return weight.value == 0.0f && weight.target == 0.0f; };
+    const bool voiced = ! (silent (warmWeight) && silent (biteWeight));
+    if (! voiced)
+        voicing.fallBehind (liftSignal, n);
     auto voices = voicing.start();
-    const auto output = [&] (int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount, Float4 k, Float4 inverse, Float4 dry)
+    const auto output = [&] (auto filtered, int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount, Float4 k,
+                             Float4 inverse, Float4 dry)
     {
-        const Float4 wet = voices.wet (Float4::loadPairTwice (liftSignal + 2 * i), warmAndBite, neutral);
+        const Float4 x = Float4::loadPairTwice (liftSignal + 2 * i);
+        const Float4 wet = filtered ? voices.wet (x, warmAndBite, neutral) : neutral * x;
         const Float4 d = Float4::loadPair (delayed + 2 * i);
         const Float4 y = k * (d + mixAmount * wet);
         const Float4 out = y + (d * inverse - y) * dry;
@@ -505,8 +540,12 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const Float4 warmAndBite = simd::twoPairs (warmWeight.value, biteWeight.value);
         const Float4 neutral = neutralWeight.value, mixAmount = mix.value, inverse = inverseIn, dry = dryThrough.value;
 
-        for (int i = 0; i < n; ++i)
-            output (i, warmAndBite, neutral, mixAmount, k, inverse, dry);
+        const auto run = [&] (auto filtered)
+        {
+            for (int i = 0; i < n; ++i)
+                output (filtered, i, warmAndBite, neutral, mixAmount, k, inverse, dry);
+        };
+        voiced ? run (std::true_type()) : run (std::false_type());
     }
     else
     {
@@ -526,14 +565,18 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                           Float4 (gainTolerance (outGain.target), weightTolerance, 0.0f, 0.0f), sc);
         const float settledInverse = 1.0f / std::max (inGain.value, minGainDivisor);
 
-        for (int i = 0; i < n; ++i)
+        const auto run = [&] (auto filtered)
         {
-            const Float4 w = weights.next(), g = gains.next();
-            const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
-            const Float4 og = simd::broadcastLane<0> (g);
-            output (i, interleaveLow (w, w), simd::broadcastLane<2> (w), simd::broadcastLane<3> (w),
-                    linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
-        }
+            for (int i = 0; i < n; ++i)
+            {
+                const Float4 w = weights.next(), g = gains.next();
+                const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
+                const Float4 og = simd::broadcastLane<0> (g);
+                output (filtered, i, interleaveLow (w, w), simd::broadcastLane<2> (w), simd::broadcastLane<3> (w),
+                        linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
+            }
+        };
+        voiced ? run (std::true_type()) : run (std::false_type());
 
         alignas (16) float w[4], g[4];
         weights.value().store (w);

@@ -85,7 +85,7 @@ private:
         bool isSettled() const noexcept { return value == target; }
     };
 
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = Voicing::maxBehind;   // the voicing may fall one chunk behind
 
     void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
     template <bool attackFocus, bool autoRelease>
