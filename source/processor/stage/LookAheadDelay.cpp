@@ -1,21 +1,18 @@
 // The upward stage's look-ahead delay line.
 #include "LookAheadDelay.h"
 
-#include "SimdLanes.h"
-
 #include <algorithm>
 
 namespace vx03
 {
-using simd::copySamples;
-
 void LookAheadDelay::prepare (int latencySamples)
 {
     const int newLatency = std::max (latencySamples, 1);
-    line.resize (2 * ((size_t) newLatency + 1));
+    const int newLength = newLatency + maxRun;   // a run and everything it reaches back to
+    line.resize (2 * 2 * (size_t) newLength + 4);
 
     latency = newLatency;
-    length = newLatency + 1;
+    length = newLength;
     clear();
 }
 
@@ -27,31 +24,26 @@ void LookAheadDelay::clear() noexcept
 
 bool LookAheadDelay::isReady() const noexcept
 {
-    return line.size() >= 2 * (size_t) length;
+    return line.size() >= 2 * 2 * (size_t) length + 4;
 }
 
-void LookAheadDelay::process (const float* inPairs, float* outPairs, int n) noexcept
+const float* LookAheadDelay::push (int n) noexcept
 {
-    // With a line one longer than the delay, the first `latency` pairs out come from the line
-    // and the rest straight from the input; then the input goes into the line.
+    n = std::clamp (n, 0, maxRun);
     float* const pairs = line.data();
-    const int fromLine = std::min (n, latency);
 
-    int r = writeIndex - latency;
-    if (r < 0)
-        r += length;
-    const int first = std::min (fromLine, length - r);
-    copySamples (pairs + 2 * r, outPairs, 2 * first);
-    copySamples (pairs, outPairs + 2 * first, 2 * (fromLine - first));
-    copySamples (inPairs, outPairs + 2 * fromLine, 2 * (n - fromLine));
+    // The run was written at writeIndex, which may reach into the second copy; each of its
+    // pairs goes to its place in the other copy too.
+    const int inFirst = std::clamp (length - writeIndex, 0, n);
+    const float* run = pairs + 2 * writeIndex;
+    std::copy (run, run + 2 * inFirst, pairs + 2 * (writeIndex + length));
+    std::copy (run + 2 * inFirst, run + 2 * n, pairs + 2 * (writeIndex + inFirst - length));
 
-    // Only the last `length` pairs of a long input survive in the line.
-    const int count = std::min (n, length);
-    const int start = (writeIndex + (n - count)) % length;
-    const int firstIn = std::min (count, length - start);
-    copySamples (inPairs + 2 * (n - count), pairs + 2 * start, 2 * firstIn);
-    copySamples (inPairs + 2 * (n - count + firstIn), pairs, 2 * (count - firstIn));
+    int from = writeIndex - latency;
+    if (from < 0)
+        from += length;
     writeIndex = (writeIndex + n) % length;
+    return pairs + 2 * from;
 }
 
 } // namespace vx03

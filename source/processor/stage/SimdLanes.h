@@ -238,16 +238,6 @@ using portable::twoPairs;
 using portable::broadcastLane;
 #endif
 
-/** A short copy inline: a library call costs more than copying a few dozen floats. */
-inline void copySamples (const float* source, float* dest, int count) noexcept
-{
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        Float4::loadUnaligned (source + i).storeUnaligned (dest + i);
-    for (; i < count; ++i)
-        dest[i] = source[i];
-}
-
 /** The integer lanes that go with a float type: int32 for float, Int4 for four lanes. */
 template <typename V> struct IntLanes;
 template <> struct IntLanes<float> { using Type = std::int32_t; };

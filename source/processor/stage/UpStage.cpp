@@ -353,7 +353,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     alignas (16) float gainIn[chunkSize];
     alignas (16) float detector[chunkSize], envelope[chunkSize], slow[chunkSize], levelDb[chunkSize];
     alignas (16) float instantScore[chunkSize], staticTarget[chunkSize], lift[chunkSize];
-    alignas (16) float gainedPairs[2 * chunkSize], delayed[2 * chunkSize], liftSignal[2 * chunkSize];   // L, R pairs
+    alignas (16) float liftSignal[2 * chunkSize];   // L, R pairs
     for (int i = n; i < padded; ++i)
         gainIn[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
 
@@ -365,6 +365,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         track (inGain, sc, gainTolerance (inGain.target), gainIn, n);
     const Float4 settledInGain = inGain.value;
     const float* const inRight = right != nullptr ? right : left;
+    float* const gainedPairs = lookAhead.nextInput();   // written straight into the look-ahead
     for (int i = 0; i < n; i += 4)
     {
         Float4 xl, xr;
@@ -385,14 +386,12 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const Float4 g = inGainGlides ? Float4::load (gainIn + i) : settledInGain;
         const Float4 gl = g * clampInput (xl);
         const Float4 gr = g * clampInput (xr);
-        interleaveLow (gl, gr).store (gainedPairs + 2 * i);
-        interleaveHigh (gl, gr).store (gainedPairs + 2 * i + 4);
+        interleaveLow (gl, gr).storeUnaligned (gainedPairs + 2 * i);
+        interleaveHigh (gl, gr).storeUnaligned (gainedPairs + 2 * i + 4);
     }
 
     // Look-ahead: the gained input, 1.5 ms late, is what the lift is applied to.
-    lookAhead.process (gainedPairs, delayed, n);
-    for (int i = 2 * n; i < 2 * padded; ++i)
-        delayed[i] = 0.0f;
+    const float* const delayed = lookAhead.push (n);
 
     // Detector and envelopes (linear): the larger of the two channels after the optional
     // high-pass, a peak held for 8 ms that then falls with 25 ms, and a slow envelope that
@@ -499,7 +498,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     {
         const Float4 L = Float4::load (lift + i);
         const Float4 g = zeroUnless (L > Float4 (0.0f), fastmath::dbToGain (L) - Float4 (1.0f));
-        const Float4 lo = Float4::load (delayed + 2 * i), hi = Float4::load (delayed + 2 * i + 4);
+        const Float4 lo = Float4::loadUnaligned (delayed + 2 * i), hi = Float4::loadUnaligned (delayed + 2 * i + 4);
         (interleaveLow (g, g) * lo).store (liftSignal + 2 * i);
         (interleaveHigh (g, g) * hi).store (liftSignal + 2 * i + 4);
     }
