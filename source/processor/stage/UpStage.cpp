@@ -563,12 +563,17 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                           snapshot (outGain, dryThrough, unused, unused, &Smoothed::target),
                           Float4 (gainTolerance (outGain.target), weightTolerance, 0.0f, 0.0f), sc);
         const float settledInverse = 1.0f / std::max (inGain.value, minGainDivisor);
+        const bool weightsGlide = ! (warmWeight.isSettled() && biteWeight.isSettled() && neutralWeight.isSettled()
+                                     && mix.isSettled());
+        const bool gainsGlide = ! (outGain.isSettled() && dryThrough.isSettled());
+        const Float4 settledWeights = weights.value(), settledGains = gains.value();
 
         const auto run = [&] (auto filtered)
         {
             for (int i = 0; i < n; ++i)
             {
-                const Float4 w = weights.next(), g = gains.next();
+                const Float4 w = weightsGlide ? weights.next() : settledWeights;
+                const Float4 g = gainsGlide ? gains.next() : settledGains;
                 const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
                 const Float4 og = simd::broadcastLane<0> (g);
                 output (filtered, i, interleaveLow (w, w), simd::broadcastLane<2> (w), simd::broadcastLane<3> (w),
