@@ -507,7 +507,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // y = k (delayed + mix * wet), out = y + (delayed / input gain - y) * dry-through,
     // with k the output gain, divided by the input gain when the two are linked.
     // While Warm and Bite are both silent (settled at exactly 0) the wet signal is the neutral
-    // part alone and their filters are left behind until the next call (which changes
+    // part alone and their filters are left behind until the next chunk (which changes
     // nothing but, where the delayed input is exactly -0, which sign of zero comes out).
     const bool linked = gainLink > 0.5f;
     const auto silent = [] (const Smoothed& weight) { return weight.value == 0.0f && weight.target == 0.0f; };
@@ -515,14 +515,24 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     if (! voiced)
         voicing.fallBehind (liftSignal, n);
     auto voices = voicing.start();
-    const auto output = [&] (auto filtered, int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount, Float4 k,
-                             Float4 inverse, Float4 dry)
+    const auto output = [&] (auto filtered, auto plain, int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount,
+                             Float4 k, Float4 inverse, Float4 dry)
     {
         const Float4 x = Float4::loadPairTwice (liftSignal + 2 * i);
         const Float4 wet = filtered ? voices.wet (x, warmAndBite, neutral) : neutral * x;
         const Float4 d = Float4::loadPair (delayed + 2 * i);
-        const Float4 y = k * (d + mixAmount * wet);
-        const Float4 out = y + (d * inverse - y) * dry;
+        Float4 out;
+        if (plain)
+        {
+            // Mix 1, k 1 and no dry-through: the multiplications by 1 are exact, and adding 0
+            // is what adding (d / input gain - y) * 0 comes to while both are finite.
+            out = (d + wet) + Float4 (0.0f);
+        }
+        else
+        {
+            const Float4 y = k * (d + mixAmount * wet);
+            out = y + (d * inverse - y) * dry;
+        }
 
         left[i] = out.first();
         if (right != nullptr)
@@ -535,16 +545,22 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     {
         // Locals: the output could alias the members, which would then be reloaded per sample.
         const float inverseIn = 1.0f / std::max (inGain.value, minGainDivisor);
-        const Float4 k = linked ? outGain.value * inverseIn : outGain.value;
+        const float outputScale = linked ? outGain.value * inverseIn : outGain.value;
+        const Float4 k = outputScale;
         const Float4 warmAndBite = simd::twoPairs (warmWeight.value, biteWeight.value);
         const Float4 neutral = neutralWeight.value, mixAmount = mix.value, inverse = inverseIn, dry = dryThrough.value;
 
-        const auto run = [&] (auto filtered)
+        const bool plain = mix.value == 1.0f && dryThrough.value == 0.0f && outputScale == 1.0f;
+        const auto run = [&] (auto filtered, auto plainOutput)
         {
             for (int i = 0; i < n; ++i)
-                output (filtered, i, warmAndBite, neutral, mixAmount, k, inverse, dry);
+                output (filtered, plainOutput, i, warmAndBite, neutral, mixAmount, k, inverse, dry);
         };
-        voiced ? run (std::true_type()) : run (std::false_type());
+        using std::true_type, std::false_type;
+        if (voiced)
+            plain ? run (true_type(), true_type()) : run (true_type(), false_type());
+        else
+            plain ? run (false_type(), true_type()) : run (false_type(), false_type());
     }
     else
     {
@@ -576,7 +592,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                 const Float4 g = gainsGlide ? gains.next() : settledGains;
                 const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
                 const Float4 og = simd::broadcastLane<0> (g);
-                output (filtered, i, interleaveLow (w, w), simd::broadcastLane<2> (w), simd::broadcastLane<3> (w),
+                output (filtered, std::false_type(), i, interleaveLow (w, w), simd::broadcastLane<2> (w), simd::broadcastLane<3> (w),
                         linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
             }
         };
