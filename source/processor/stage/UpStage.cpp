@@ -396,7 +396,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // Detector and envelopes (linear): the larger of the two channels after the optional
     // high-pass, a peak held for 8 ms that then falls with 25 ms, and a slow envelope that
     // rises toward the peak envelope with 20 ms and falls with it at once. The voicing filters,
-    // if they were left behind in the last call, catch up beside it: the two chains do not
+    // if they were left behind in the last chunk, catch up beside it: the two chains do not
     // wait on each other.
     {
         float pe = peakEnvelope, se = slowEnvelope;
@@ -405,7 +405,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
         auto highPass = BiquadLanes::ofStereo (detectorFilter);
 
-        const auto detect = [&] (int i) __attribute__ ((always_inline))
+        const auto detect = [&] (int i)
         {
             Float4 h = Float4::loadPair (gainedPairs + 2 * i);
             if (cv.runDetector)
@@ -524,8 +524,9 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         Float4 out;
         if (plain)
         {
-            // Mix 1, k 1 and no dry-through: the multiplications by 1 are exact, and adding 0
-            // is what adding (d / input gain - y) * 0 comes to while both are finite.
+            // Mix 1, k 1 and no dry-through: the multiplications by 1 are exact, and the
+            // dry-through term, 0 times a finite difference, adds what +0 adds (y is -0 only
+            // where d is, and the difference is then +0).
             out = (d + wet) + Float4 (0.0f);
         }
         else
@@ -592,8 +593,8 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
                 const Float4 g = gainsGlide ? gains.next() : settledGains;
                 const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
                 const Float4 og = simd::broadcastLane<0> (g);
-                output (filtered, std::false_type(), i, interleaveLow (w, w), simd::broadcastLane<2> (w), simd::broadcastLane<3> (w),
-                        linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
+                output (filtered, std::false_type(), i, interleaveLow (w, w), simd::broadcastLane<2> (w),
+                        simd::broadcastLane<3> (w), linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
             }
         };
         voiced ? run (std::true_type()) : run (std::false_type());
