@@ -19,9 +19,9 @@ import sys
 def run_once(binary, core, pattern, min_time):
     command = ["taskset", "-c", str(core), binary, "--benchmark_filter=" + pattern,
                "--benchmark_min_time=" + str(min_time), "--benchmark_format=json"]
-    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    out = subprocess.run(command, capture_output=True, text=True).stdout
     figures = {}
-    for b in json.loads(out)["benchmarks"]:
+    for b in (json.loads(out).get("benchmarks", []) if out.strip() else []):   # none match: no output
         if b.get("run_type", "iteration") == "iteration" and "ns/sample" in b:
             figures[b["name"]] = b["ns/sample"]
     return figures
