@@ -1,17 +1,17 @@
 // processBlock throughput, stereo, 512-sample blocks. Reports ns per sample frame and the
 // real-time factor (seconds of audio processed per second of wall time).
 
+#include "BenchMaterial.h"
+
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
-
 namespace
 {
-constexpr int blockSize = 512;
+using vx03bench::blockSize;
 
 void setPlain (VX03AudioProcessor& p, const char* id, float plain)
 {
@@ -39,20 +39,8 @@ void processBlocks (benchmark::State& state, bool everyPath, bool sweepCharacter
     }
     processor.prepareToPlay (rate, blockSize);
 
-    // Decaying notes at changing levels keep the gate, knee and ballistics moving.
-    const int length = (int) rate * 4;
-    juce::AudioBuffer<float> source (2, length);
-    juce::Random random (3);
-    double amplitude = 0.0;
-    for (int i = 0; i < length; ++i)
-    {
-        if (i % (int) (rate * 0.2) == 0)
-            amplitude = std::pow (10.0, (-60.0 + 55.0 * random.nextDouble()) / 20.0);
-        amplitude *= 0.99995;
-        const float s = (float) (amplitude * std::sin (0.03 * i));
-        source.setSample (0, i, s);
-        source.setSample (1, i, s * 0.8f + 0.0001f * random.nextFloat());
-    }
+    const auto source = vx03bench::notes (rate);
+    const int length = source.getNumSamples();
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -73,20 +61,63 @@ void processBlocks (benchmark::State& state, bool everyPath, bool sweepCharacter
         position = (position + blockSize) % (length - blockSize);
     }
 
-    const double frames = (double) state.iterations() * blockSize;
-    state.SetItemsProcessed ((int64_t) frames);
-    state.counters["ns/sample"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+    vx03bench::reportFrames (state, rate);
+}
+
+// Ten seconds of loud noise, then more of it or silence, in which the filter states and the
+// envelopes decay toward zero. With denormals flushed, silence costs no more than noise.
+void afterLoudNoise (benchmark::State& state, bool silence)
+{
+    const double rate = (double) state.range (0);
+    VX03AudioProcessor processor;
+    setPlain (processor, vx03::ids::colour, 0.0f);   // Warm: its low shelf rings the longest
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> noise (2, (int) rate);
+    juce::Random random (5);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+    const auto nextNoise = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, noise, ch, position, blockSize);
+        position = (position + blockSize) % (noise.getNumSamples() - blockSize);
+    };
+    for (int done = 0; done < (int) rate * 10; done += blockSize)
+    {
+        nextNoise();
+        processor.processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        if (silence)
+            buffer.clear();
+        else
+            nextNoise();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    vx03bench::reportFrames (state, rate);
 }
 
 void defaults (benchmark::State& state) { processBlocks (state, false); }
 void everyPath (benchmark::State& state) { processBlocks (state, true); }
 void characterSweep (benchmark::State& state) { processBlocks (state, true, true); }
+void loudNoise (benchmark::State& state) { afterLoudNoise (state, false); }
+void silenceAfterLoudNoise (benchmark::State& state) { afterLoudNoise (state, true); }
 } // namespace
 
 BENCHMARK (defaults)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (everyPath)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (characterSweep)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loudNoise)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (silenceAfterLoudNoise)->Arg (48000)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

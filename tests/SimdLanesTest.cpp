@@ -95,6 +95,8 @@ TEST (SimdLanes, EveryOperationGivesTheSameBitsInEveryForm)
     expectEveryFormAgrees ("a < b", [] (auto a, auto b) { return select (a < b, a, b); }, values);
     expectEveryFormAgrees ("a > b", [] (auto a, auto b) { return select (a > b, a, b); }, values);
     expectEveryFormAgrees ("a >= b", [] (auto a, auto b) { return zeroUnless (a >= b, b); }, values);
+    expectEveryFormAgrees ("a <= b", [] (auto a, auto b) { return zeroUnless (a <= b, b); }, values);
+    expectEveryFormAgrees ("either", [] (auto a, auto b) { return select (either (a < b, ordered (a - b)), a, b); }, values);
     expectEveryFormAgrees ("ordered", [] (auto a, auto b) { return zeroUnless (both (ordered (a), ordered (b)), a - b); }, values);
     expectEveryFormAgrees ("truncate", [] (auto a, auto) { return toFloat (truncate (a)); }, values);
     expectEveryFormAgrees ("bits", [] (auto a, auto b)
@@ -121,6 +123,27 @@ TEST (SimdLanes, FastLogAndExpGiveTheSameBitsInEveryForm)
     expectEveryFormAgrees ("dbToGain", [] (auto a, auto) { return fastmath::dbToGain (a); }, exponents);
 }
 
+// Whether any lane of a mask is set, for every one of the sixteen masks of four lanes.
+TEST (SimdLanes, AnyLaneSeesEverySetLane)
+{
+    using namespace vx03::simd;
+    const auto check = [] (auto tag)
+    {
+        using V = decltype (tag);
+        for (int bits = 0; bits < 16; ++bits)
+        {
+            const V x ((bits & 1) ? 1.0f : 0.0f, (bits & 2) ? 1.0f : 0.0f, (bits & 4) ? 1.0f : 0.0f, (bits & 8) ? 1.0f : 0.0f);
+            EXPECT_EQ (anyLane (x > V (0.5f)), bits != 0) << bits;
+        }
+    };
+    check (portable::Float4 {});
+#if VX03_SIMD_SSE2
+    check (sse::Float4 {});
+#endif
+    EXPECT_TRUE (anyLane (true));
+    EXPECT_FALSE (anyLane (false));
+}
+
 TEST (SimdLanes, ShufflesPlaceEveryLaneAlike)
 {
     using namespace vx03::simd;
@@ -135,6 +158,8 @@ TEST (SimdLanes, ShufflesPlaceEveryLaneAlike)
         toArray (interleaveLow (x, y), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 1, 5, 2, 6 }));
         toArray (interleaveHigh (x, y), out);  EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 7, 4, 8 }));
         toArray (upperHalf (x), out);          EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 4, 3, 4 }));
+        toArray (broadcastLane<0> (x), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 1, 1, 1, 1 }));
+        toArray (broadcastLane<3> (y), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 8, 8, 8, 8 }));
         toArray (V::loadPair (a + 2), out);    EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 3, 4, 0, 0 }));
         toArray (V::loadPairTwice (b), out);   EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 5, 6, 5, 6 }));
         toArray (V (9.0f, 8.0f, 7.0f, 6.0f), out);  EXPECT_EQ (std::vector<float> (out, out + 4), (std::vector<float> { 9, 8, 7, 6 }));

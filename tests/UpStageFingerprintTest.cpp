@@ -129,6 +129,15 @@ void characterGlide (int call, UpParams& p)
     p.focus = 30.0f;
 }
 
+// Neutral long enough to settle (the Warm and Bite filters are then left behind call by call),
+// then Warm, Neutral again and Bite: the filters catch up as their weights begin to glide.
+void characterAfterRests (int call, UpParams& p)
+{
+    const int order[] = { 1, 0, 1, 2 };
+    p.character = order[(stepOf (call) / 4) % 4];
+    p.rangeDb = 18.0f;
+}
+
 void gainsMixAndDryThrough (int call, UpParams& p)
 {
     const int s = stepOf (call);
@@ -182,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P (Settings, UpStageFingerprint, ::testing::Values (
     FingerprintCase { "sustainFocusAutoRelease48kHz",  48000.0, true,  sustainFocusAutoRelease,  0x7ac66aaf558b2ecbull },
     FingerprintCase { "characterGlide192kHz",         192000.0, true,  characterGlide,           0x1f6f1322cc749928ull },
     FingerprintCase { "characterGlideMono48kHz",       48000.0, false, characterGlide,           0x529742b9bb351822ull },
+    FingerprintCase { "characterAfterRests48kHz",      48000.0, true,  characterAfterRests,      0x9fc9038af33b34ecull },
+    FingerprintCase { "characterAfterRestsMono44kHz",  44100.0, false, characterAfterRests,      0xda92b11a95b69b51ull },
     FingerprintCase { "gainsMixAndDryThrough44kHz",    44100.0, true,  gainsMixAndDryThrough,    0x3cf977d2beaedbe0ull },
     FingerprintCase { "detectorFilterAndCurve48kHz",   48000.0, true,  detectorFilterAndCurve,   0x17602a57bf0020bcull },
     FingerprintCase { "detectorFilterAndCurve8kHz",     8000.0, true,  detectorFilterAndCurve,   0xa07de0d478f4a86aull },

@@ -445,3 +445,69 @@ TEST (UpStage, HugeInputKeepsTheStateFiniteAndRecovers)
         ASSERT_TRUE (std::isfinite (y));
     EXPECT_NEAR (stage.getLiftDb(), 5.0f, 0.01f);
 }
+
+// While Warm and Bite are silent the stage leaves their filters a call behind and lets them
+// catch up in the next call. Filters driven so, through runs of every length and rests of any
+// length, give the very bits of filters that ran on every sample as it came.
+TEST (Voicing, FiltersLeftBehindCatchUpToTheBit)
+{
+    using vx03::Voicing;
+    using vx03::simd::bitsOf;
+    using Float4 = vx03::simd::Float4;
+
+    std::vector<float> pairs;   // a lift signal as L, R pairs
+    for (float x : vx03test::notes (30000, fs, 4))
+    {
+        pairs.push_back (3.0f * x);
+        pairs.push_back (-2.0f * x);
+    }
+
+    Voicing always, resting;
+    for (auto* v : { &always, &resting })
+    {
+        v->prepare (fs);
+        v->reset();
+    }
+
+    const Float4 weights (0.3f, 0.3f, 0.7f, 0.7f), neutral (0.5f);
+    const int sizes[] = { 64, 17, 64, 1, 33, 64, 64, 5, 64, 48 };
+    int heard = 0;
+    for (int done = 0, call = 0; done < 30000; ++call)
+    {
+        const int n = std::min (sizes[call % 10], 30000 - done);
+        const float* x = pairs.data() + 2 * done;
+
+        // What the stage does at the start of a call: the detector's loop takes the filters
+        // through what they were left behind on.
+        if (resting.samplesBehind() > 0)
+        {
+            auto run = resting.start();
+            for (int i = 0; i < resting.samplesBehind(); ++i)
+                run.advance (Float4::loadPairTwice (resting.behindSignal() + 2 * i));
+            resting.finish (run);
+            resting.caughtUp();
+        }
+
+        // Silent in runs of 1 to 9 calls, now and then.
+        const bool silent = (call / 3) % 4 != 0 && call % 7 != 0;
+        auto a = always.start();
+        auto b = resting.start();
+        for (int i = 0; i < n; ++i)
+        {
+            const Float4 expected = a.wet (Float4::loadPairTwice (x + 2 * i), weights, neutral);
+            if (silent)
+                continue;
+            const Float4 got = b.wet (Float4::loadPairTwice (x + 2 * i), weights, neutral);
+            ASSERT_EQ (bitsOf (expected.first()), bitsOf (got.first())) << done + i;
+            ASSERT_EQ (bitsOf (expected.second()), bitsOf (got.second())) << done + i;
+            ++heard;
+        }
+        always.finish (a);
+        if (silent)
+            resting.fallBehind (x, n);
+        else
+            resting.finish (b);
+        done += n;
+    }
+    EXPECT_GT (heard, 5000);
+}

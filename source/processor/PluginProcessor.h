@@ -115,8 +115,11 @@ private:
     };
 
     struct BlockTimer;
+    struct BlockLevels;
 
-    void processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples);
+    /** `input`: the block's levels as it arrived (non-finite samples already zeroed), before
+        the input gain. */
+    void processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples, const BlockLevels& input);
     vx03::UpParams readUpParams() const noexcept;
     vx03::DownParams readDownParams() const noexcept;
     bool prepareStage() noexcept;

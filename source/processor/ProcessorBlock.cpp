@@ -44,43 +44,30 @@ bool isNonFinite (float x) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
-void zeroNonFinite (float* data, int numSamples) noexcept
+// One channel's sum of squares (double) and largest magnitude.
+struct ChannelLevel
 {
-    int i = 0;
-#if VX03_BLOCK_SSE
-    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        const __m128 x = _mm_loadu_ps (data + i);
-        const __m128i bad = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponent), exponent);
-        _mm_storeu_ps (data + i, _mm_andnot_ps (_mm_castsi128_ps (bad), x));
-    }
-#endif
-    for (; i < numSamples; ++i)
-        if (isNonFinite (data[i]))
-            data[i] = 0.0f;
-}
-
-struct LevelSums
-{
-    double sumSquares[2] {};
+    double sumSquares = 0.0;
     float peak = 0.0f;
 };
 
-// The sum of squares of gain * x and the largest |gain * x|, both formed in double so that a
-// huge but finite input cannot overflow to infinity on its way to the meters.
-void measureChannel (const float* data, int numSamples, float gain, double& sum, float& peak) noexcept
+// A pass over one channel that rewrites every sample (the same rule four at a time and one
+// at a time) and measures the result: the sum of squares in double, so that a huge but finite
+// sample cannot overflow to infinity on its way to the meters, and the largest magnitude.
+template <typename FourAtATime, typename OneAtATime>
+ChannelLevel rewriteAndMeasure (float* data, int numSamples, FourAtATime rewriteFour, OneAtATime rewriteOne) noexcept
 {
     int i = 0;
     double total = 0.0;
-    float largest = 0.0f;   // of |x|; the gain (never negative) is applied once at the end
+    float largest = 0.0f;
 #if VX03_BLOCK_SSE
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
     __m128 peaks = _mm_setzero_ps();
     for (; i + 4 <= numSamples; i += 4)
     {
-        const __m128 x = _mm_loadu_ps (data + i);
+        const __m128 x = rewriteFour (_mm_loadu_ps (data + i));
+        _mm_storeu_ps (data + i, x);
         peaks = _mm_max_ps (peaks, _mm_and_ps (x, absMask));
         const __m128d lo = _mm_cvtps_pd (x), hi = _mm_cvtps_pd (_mm_movehl_ps (x, x));
         sumLo = _mm_add_pd (sumLo, _mm_mul_pd (lo, lo));
@@ -92,33 +79,71 @@ void measureChannel (const float* data, int numSamples, float gain, double& sum,
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, peaks);
     largest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#else
+    juce::ignoreUnused (rewriteFour);
 #endif
     for (; i < numSamples; ++i)
     {
-        total += (double) data[i] * (double) data[i];
-        largest = std::max (largest, std::abs (data[i]));
+        const float x = data[i] = rewriteOne (data[i]);
+        total += (double) x * (double) x;
+        largest = std::max (largest, std::abs (x));
     }
-    const double g = gain;
-    sum = g * g * total;
-    peak = (float) std::min (g * (double) largest, (double) std::numeric_limits<float>::max());
+    return { total, largest };
 }
 
-LevelSums measure (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, float gain) noexcept
+// Infinities and NaNs become 0.
+ChannelLevel zeroNonFiniteAndMeasure (float* data, int numSamples) noexcept
 {
-    LevelSums sums;
-    for (int ch = 0; ch < channels; ++ch)
+#if VX03_BLOCK_SSE
+    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+    const auto four = [exponent] (__m128 x)
     {
-        float peak = 0.0f;
-        measureChannel (buffer.getReadPointer (ch), numSamples, gain, sums.sumSquares[ch], peak);
-        sums.peak = std::max (sums.peak, peak);
-    }
-    if (channels == 1)
-        sums.sumSquares[1] = sums.sumSquares[0];
-    return sums;
+        const __m128i bad = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponent), exponent);
+        return _mm_andnot_ps (_mm_castsi128_ps (bad), x);
+    };
+#else
+    const auto four = [] (auto x) { return x; };
+#endif
+    return rewriteAndMeasure (data, numSamples, four, [] (float x) { return isNonFinite (x) ? 0.0f : x; });
+}
+
+// Held to +-outputLimit, as the framework's clip does it: the smaller of the sample and the
+// top, then the larger of that and the bottom.
+ChannelLevel clipAndMeasure (float* data, int numSamples) noexcept
+{
+#if VX03_BLOCK_SSE
+    const __m128 lo = _mm_set1_ps (-outputLimit), hi = _mm_set1_ps (outputLimit);
+    const auto four = [lo, hi] (__m128 x) { return _mm_max_ps (_mm_min_ps (x, hi), lo); };
+#else
+    const auto four = [] (auto x) { return x; };
+#endif
+    return rewriteAndMeasure (data, numSamples, four,
+                              [] (float x) { return juce::jmax (juce::jmin (x, outputLimit), -outputLimit); });
 }
 } // namespace
 
 //==============================================================================
+// The levels of the block's channels (with one channel, the second is a copy of the first).
+struct VX03AudioProcessor::BlockLevels
+{
+    ChannelLevel channel[2];
+
+    /** The sums of squares and the largest magnitude of every channel times gain (at least 0),
+        formed in double. */
+    void scaled (float gain, double (&sumSquares)[2], float& peak) const noexcept
+    {
+        const double g = gain;
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            sumSquares[ch] = g * g * channel[ch].sumSquares;
+            largest = std::max (largest, (float) std::min (g * (double) channel[ch].peak,
+                                                           (double) std::numeric_limits<float>::max()));
+        }
+        peak = largest;
+    }
+};
+
 struct VX03AudioProcessor::BlockTimer
 {
     BlockTimer (VX03AudioProcessor& p, int n) noexcept
@@ -296,8 +321,11 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (channels <= 0 || numSamples <= 0 || oversampler == nullptr)
         return;
 
+    BlockLevels input;
     for (int ch = 0; ch < channels; ++ch)
-        zeroNonFinite (buffer.getWritePointer (ch), numSamples);
+        input.channel[ch] = zeroNonFiniteAndMeasure (buffer.getWritePointer (ch), numSamples);
+    if (channels == 1)
+        input.channel[1] = input.channel[0];
 
     if (upStagePrepared != 1)
     {
@@ -307,10 +335,10 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         latencySetter.triggerAsyncUpdate();
     }
 
-    processUp (buffer, channels, numSamples);
+    processUp (buffer, channels, numSamples, input);
 }
 
-void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples)
+void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channels, int numSamples, const BlockLevels& input)
 {
     if (learn.takeRequest())
     {
@@ -321,7 +349,9 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
     const vx03::UpParams p = readUpParams();
 
     const float inputGain = p.inputDb > -100.0f ? std::pow (10.0f, 0.05f * p.inputDb) : 0.0f;
-    const auto in = measure (buffer, channels, numSamples, inputGain);
+    double inSums[2];
+    float inPeak;
+    input.scaled (inputGain, inSums, inPeak);
 
     float blockLift = 0.0f;
     float* left = buffer.getWritePointer (0);
@@ -337,21 +367,25 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
         done += len;
     }
 
+    BlockLevels output;
     for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::clip (buffer.getWritePointer (ch), buffer.getReadPointer (ch),
-                                           -outputLimit, outputLimit, numSamples);
+        output.channel[ch] = clipAndMeasure (buffer.getWritePointer (ch), numSamples);
+    if (channels == 1)
+        output.channel[1] = output.channel[0];
     for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    const auto out = measure (buffer, channels, numSamples, 1.0f);
+    double outSums[2];
+    float outPeak;
+    output.scaled (1.0f, outSums, outPeak);
 
     meters.raiseLift (blockLift);
-    if (in.peak > 0.0f)
-        meters.raiseInputPeak (20.0f * std::log10 (in.peak));
-    if (out.peak > 0.0f)
-        meters.raiseOutputPeak (20.0f * std::log10 (out.peak));
+    if (inPeak > 0.0f)
+        meters.raiseInputPeak (20.0f * std::log10 (inPeak));
+    if (outPeak > 0.0f)
+        meters.raiseOutputPeak (20.0f * std::log10 (outPeak));
     for (int ch = 0; ch < 2; ++ch)
-        meters.addSums (ch, in.sumSquares[ch], out.sumSquares[ch]);
+        meters.addSums (ch, inSums[ch], outSums[ch]);
     meters.addSamples ((std::uint32_t) numSamples);
     meters.setWeight (-120.0f);
 

@@ -45,8 +45,14 @@ inline V staticLiftDb (V levelDb, const LiftCurve& c) noexcept
     const V slope (c.slope), range (c.rangeDb);
     const V rangeKneeLow (c.rangeDb - 1.5f), rangeKneeHigh (c.rangeDb + 1.5f);
 
-    // Threshold knee.
+    // Nothing is lifted at or above 3 dB over the threshold, nor at or below the lower edge:
+    // levels that are all there need no arithmetic (and get the +0 that it would give).
     const V u = V (c.thresholdDb) - levelDb;
+    const V fade = (levelDb - V (c.lowerEdgeDb)) * V (0.125f);
+    if (! anyLane (both (u > V (-3.0f), fade > zero)))
+        return zero;
+
+    // Threshold knee.
     const V q = u + three;
     const V knee = slope * q * q * twelfth;
     V lift = select (u >= three, slope * u, zeroUnless (u > V (-3.0f), knee));
@@ -58,7 +64,7 @@ inline V staticLiftDb (V levelDb, const LiftCurve& c) noexcept
     lift = max (min (lift, range), zero);
 
     // Floor fade.
-    const V f = min (max ((levelDb - V (c.lowerEdgeDb)) * V (0.125f), zero), one);
+    const V f = min (max (fade, zero), one);
     return lift * f * f * (three - V (2.0f) * f);
 }
 

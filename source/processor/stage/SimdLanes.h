@@ -34,6 +34,8 @@ inline float select (bool mask, float a, float b) noexcept { return mask ? a : b
 inline float zeroUnless (bool mask, float a) noexcept { return mask ? a : 0.0f; }
 inline bool ordered (float x) noexcept { return x == x; }   // false for NaN
 inline bool both (bool a, bool b) noexcept { return a && b; }
+inline bool either (bool a, bool b) noexcept { return a || b; }
+inline bool anyLane (bool mask) noexcept { return mask; }
 
 inline std::int32_t bitsOf (float x) noexcept
 {
@@ -110,7 +112,10 @@ namespace portable
     inline Mask4 operator< (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] < b.lane[i]; }); }
     inline Mask4 operator> (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] > b.lane[i]; }); }
     inline Mask4 operator>= (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] >= b.lane[i]; }); }
+    inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] <= b.lane[i]; }); }
     inline Mask4 both (Mask4 a, Mask4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] && b.lane[i]; }); }
+    inline Mask4 either (Mask4 a, Mask4 b) noexcept { return eachLane<Mask4> ([&] (int i) { return a.lane[i] || b.lane[i]; }); }
+    inline bool anyLane (Mask4 m) noexcept { return m.lane[0] || m.lane[1] || m.lane[2] || m.lane[3]; }
     inline Mask4 ordered (Float4 x) noexcept { return eachLane<Mask4> ([&] (int i) { return simd::ordered (x.lane[i]); }); }
 
     inline Float4 min (Float4 a, Float4 b) noexcept { return eachLane<Float4> ([&] (int i) { return simd::min (a.lane[i], b.lane[i]); }); }
@@ -124,6 +129,9 @@ namespace portable
     inline Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { a.lane[2], b.lane[2], a.lane[3], b.lane[3] }; }
     /** a2, a3, a2, a3. */
     inline Float4 upperHalf (Float4 a) noexcept { return { a.lane[2], a.lane[3], a.lane[2], a.lane[3] }; }
+    /** Lane `index` (0..3) in every lane. */
+    template <int index>
+    inline Float4 broadcastLane (Float4 a) noexcept { return a.lane[index]; }
     /** a0, a0, b0, b0. */
     inline Float4 twoPairs (float a, float b) noexcept { return { a, a, b, b }; }
 
@@ -187,7 +195,10 @@ namespace sse
     inline Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
     inline Mask4 operator> (Float4 a, Float4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
     inline Mask4 operator>= (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+    inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
     inline Mask4 both (Mask4 a, Mask4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
+    inline Mask4 either (Mask4 a, Mask4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
+    inline bool anyLane (Mask4 m) noexcept { return _mm_movemask_ps (m.v) != 0; }
     inline Mask4 ordered (Float4 x) noexcept { return { _mm_cmpord_ps (x.v, x.v) }; }
 
     inline Float4 min (Float4 a, Float4 b) noexcept { return _mm_min_ps (a.v, b.v); }
@@ -199,6 +210,8 @@ namespace sse
     inline Float4 interleaveLow (Float4 a, Float4 b) noexcept { return _mm_unpacklo_ps (a.v, b.v); }
     inline Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return _mm_unpackhi_ps (a.v, b.v); }
     inline Float4 upperHalf (Float4 a) noexcept { return _mm_movehl_ps (a.v, a.v); }
+    template <int index>
+    inline Float4 broadcastLane (Float4 a) noexcept { return _mm_shuffle_ps (a.v, a.v, index * 0x55); }
     inline Float4 twoPairs (float a, float b) noexcept { return _mm_setr_ps (a, a, b, b); }
 
     inline Int4 operator+ (Int4 a, Int4 b) noexcept { return _mm_add_epi32 (a.v, b.v); }
@@ -216,22 +229,14 @@ using Float4 = sse::Float4;
 using Mask4 = sse::Mask4;
 using Int4 = sse::Int4;
 using sse::twoPairs;
+using sse::broadcastLane;
 #else
 using Float4 = portable::Float4;
 using Mask4 = portable::Mask4;
 using Int4 = portable::Int4;
 using portable::twoPairs;
+using portable::broadcastLane;
 #endif
-
-/** A short copy inline: a library call costs more than copying a few dozen floats. */
-inline void copySamples (const float* source, float* dest, int count) noexcept
-{
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        Float4::loadUnaligned (source + i).storeUnaligned (dest + i);
-    for (; i < count; ++i)
-        dest[i] = source[i];
-}
 
 /** The integer lanes that go with a float type: int32 for float, Int4 for four lanes. */
 template <typename V> struct IntLanes;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vx03
 {
@@ -24,9 +25,11 @@ namespace
     Float4 instantTransientScore (Float4 levelDb, Float4 envelope, Float4 slow) noexcept
     {
         const Float4 slowRef = max (slow, Float4 (1.0e-6f));
+        const auto scoring = both (envelope > Float4 (1.0e-5f), envelope > slowRef * Float4 (1.2589254f));
+        if (! anyLane (scoring))
+            return Float4 (0.0f);   // most of the time: no logarithm needed
         const Float4 slowDb = fastmath::gainToDb (slowRef);
         const Float4 score = min (max ((levelDb - slowDb - Float4 (2.0f)) * Float4 (1.0f / 6.0f), Float4 (0.0f)), Float4 (1.0f));
-        const auto scoring = both (envelope > Float4 (1.0e-5f), envelope > slowRef * Float4 (1.2589254f));
         return zeroUnless (scoring, score);
     }
 
@@ -54,6 +57,29 @@ namespace
             out[i] = s.value;
         }
     }
+
+    /** Four smoothed values stepping together, `track`'s arithmetic in every lane. A lane that
+        comes within its tolerance takes its target and keeps it. The one-pole runs on
+        regardless and an arrived lane reads its target from then on, so the snap stays out of
+        the chain from one step to the next. */
+    struct GlideLanes
+    {
+        Float4 raw, target, tolerance, coeff;
+        simd::Mask4 arrived;
+
+        GlideLanes (Float4 values, Float4 targets, Float4 tolerances, float smoothingCoeff) noexcept
+            : raw (values), target (targets), tolerance (tolerances), coeff (smoothingCoeff),
+              arrived (Float4 (0.0f) > Float4 (0.0f)) {}   // none yet
+
+        Float4 next() noexcept
+        {
+            raw = raw + (target - raw) * coeff;
+            arrived = either (arrived, abs (target - raw) <= tolerance);
+            return value();
+        }
+
+        Float4 value() const noexcept { return select (arrived, target, raw); }
+    };
 }
 
 UpParams UpParams::sanitised() const noexcept
@@ -324,39 +350,54 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // The passes that work four samples at a time run up to the next multiple of four, so
     // the lanes past n are given defined values first.
     const int padded = std::min ((n + 3) & ~3, chunkSize);
-    alignas (16) float gainIn[chunkSize], gainedL[chunkSize], gainedR[chunkSize];
-    alignas (16) float delayedL[chunkSize], delayedR[chunkSize];
+    alignas (16) float gainIn[chunkSize];
     alignas (16) float detector[chunkSize], envelope[chunkSize], slow[chunkSize], levelDb[chunkSize];
     alignas (16) float instantScore[chunkSize], staticTarget[chunkSize], lift[chunkSize];
-    alignas (16) float gainedPairs[2 * chunkSize], delayed[2 * chunkSize], liftSignal[2 * chunkSize];   // L, R pairs
-    simd::copySamples (left, gainedL, n);
-    simd::copySamples (right != nullptr ? right : left, gainedR, n);
+    alignas (16) float liftSignal[2 * chunkSize];   // L, R pairs
     for (int i = n; i < padded; ++i)
-        gainIn[i] = gainedL[i] = gainedR[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
+        gainIn[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
 
     const float sc = smoothingCoeff;
 
     // Input gain (linear), per sample while it glides, on the input held to +-1e5 (NaN to 0).
-    track (inGain, sc, gainTolerance (inGain.target), gainIn, n);
+    const bool inGainGlides = ! inGain.isSettled();
+    if (inGainGlides)
+        track (inGain, sc, gainTolerance (inGain.target), gainIn, n);
+    const Float4 settledInGain = inGain.value;
+    const float* const inRight = right != nullptr ? right : left;
+    float* const gainedPairs = lookAhead.nextInput();   // written straight into the look-ahead
     for (int i = 0; i < n; i += 4)
     {
-        const Float4 g = Float4::load (gainIn + i);
-        const Float4 gl = g * clampInput (Float4::load (gainedL + i));
-        const Float4 gr = g * clampInput (Float4::load (gainedR + i));
-        gl.store (gainedL + i);
-        gr.store (gainedR + i);
-        interleaveLow (gl, gr).store (gainedPairs + 2 * i);
-        interleaveHigh (gl, gr).store (gainedPairs + 2 * i + 4);
+        Float4 xl, xr;
+        if (i + 4 <= n)
+        {
+            xl = Float4::loadUnaligned (left + i);
+            xr = Float4::loadUnaligned (inRight + i);
+        }
+        else
+        {
+            // The last few samples of a call, with zeros after them.
+            alignas (16) float tailL[4] {}, tailR[4] {};
+            std::copy (left + i, left + n, tailL);
+            std::copy (inRight + i, inRight + n, tailR);
+            xl = Float4::load (tailL);
+            xr = Float4::load (tailR);
+        }
+        const Float4 g = inGainGlides ? Float4::load (gainIn + i) : settledInGain;
+        const Float4 gl = g * clampInput (xl);
+        const Float4 gr = g * clampInput (xr);
+        interleaveLow (gl, gr).storeUnaligned (gainedPairs + 2 * i);
+        interleaveHigh (gl, gr).storeUnaligned (gainedPairs + 2 * i + 4);
     }
 
     // Look-ahead: the gained input, 1.5 ms late, is what the lift is applied to.
-    lookAhead.process (gainedL, gainedR, delayedL, delayedR, n);
-    for (int i = n; i < padded; ++i)
-        delayedL[i] = delayedR[i] = 0.0f;
+    const float* const delayed = lookAhead.push (n);
 
     // Detector and envelopes (linear): the larger of the two channels after the optional
     // high-pass, a peak held for 8 ms that then falls with 25 ms, and a slow envelope that
-    // rises toward the peak envelope with 20 ms and falls with it at once.
+    // rises toward the peak envelope with 20 ms and falls with it at once. The voicing filters,
+    // if they were left behind in the last chunk, catch up beside it: the two chains do not
+    // wait on each other.
     {
         float pe = peakEnvelope, se = slowEnvelope;
         auto hold = peakHold;
@@ -364,7 +405,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
         auto highPass = BiquadLanes::ofStereo (detectorFilter);
 
-        for (int i = 0; i < n; ++i)
+        const auto detect = [&] (int i)
         {
             Float4 h = Float4::loadPair (gainedPairs + 2 * i);
             if (cv.runDetector)
@@ -379,6 +420,29 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
 
             envelope[i] = pe;
             slow[i] = se;
+        };
+
+        if (const int late = voicing.samplesBehind(); late > 0)
+        {
+            auto voices = voicing.start();
+            const float* behind = voicing.behindSignal();
+            const int both = std::min (n, late);
+            for (int i = 0; i < both; ++i)
+            {
+                detect (i);
+                voices.advance (Float4::loadPairTwice (behind + 2 * i));
+            }
+            for (int i = both; i < n; ++i)
+                detect (i);
+            for (int i = both; i < late; ++i)
+                voices.advance (Float4::loadPairTwice (behind + 2 * i));
+            voicing.finish (voices);
+            voicing.caughtUp();
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                detect (i);
         }
 
         highPass.storeStereo (detectorFilter);
@@ -434,10 +498,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     {
         const Float4 L = Float4::load (lift + i);
         const Float4 g = zeroUnless (L > Float4 (0.0f), fastmath::dbToGain (L) - Float4 (1.0f));
-        const Float4 lo = interleaveLow (Float4::load (delayedL + i), Float4::load (delayedR + i));
-        const Float4 hi = interleaveHigh (Float4::load (delayedL + i), Float4::load (delayedR + i));
-        lo.store (delayed + 2 * i);
-        hi.store (delayed + 2 * i + 4);
+        const Float4 lo = Float4::loadUnaligned (delayed + 2 * i), hi = Float4::loadUnaligned (delayed + 2 * i + 4);
         (interleaveLow (g, g) * lo).store (liftSignal + 2 * i);
         (interleaveHigh (g, g) * hi).store (liftSignal + 2 * i + 4);
     }
@@ -445,14 +506,34 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // Voicing, mix, output gain and dry-through, per channel:
     // y = k (delayed + mix * wet), out = y + (delayed / input gain - y) * dry-through,
     // with k the output gain, divided by the input gain when the two are linked.
+    // While Warm and Bite are both silent (settled at exactly 0) the wet signal is the neutral
+    // part alone and their filters are left behind until the next chunk (which changes
+    // nothing but, where the delayed input is exactly -0, which sign of zero comes out).
     const bool linked = gainLink > 0.5f;
+    const auto silent = [] (const Smoothed& weight) { return weight.value == 0.0f && weight.target == 0.0f; };
+    const bool voiced = ! (silent (warmWeight) && silent (biteWeight));
+    if (! voiced)
+        voicing.fallBehind (liftSignal, n);
     auto voices = voicing.start();
-    const auto output = [&] (int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount, Float4 k, Float4 inverse, Float4 dry)
+    const auto output = [&] (auto filtered, auto plain, int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount,
+                             Float4 k, Float4 inverse, Float4 dry)
     {
-        const Float4 wet = voices.wet (Float4::loadPairTwice (liftSignal + 2 * i), warmAndBite, neutral);
+        const Float4 x = Float4::loadPairTwice (liftSignal + 2 * i);
+        const Float4 wet = filtered ? voices.wet (x, warmAndBite, neutral) : neutral * x;
         const Float4 d = Float4::loadPair (delayed + 2 * i);
-        const Float4 y = k * (d + mixAmount * wet);
-        const Float4 out = y + (d * inverse - y) * dry;
+        Float4 out;
+        if (plain)
+        {
+            // Mix 1, k 1 and no dry-through: the multiplications by 1 are exact, and the
+            // dry-through term, 0 times a finite difference, adds what +0 adds (y is -0 only
+            // where d is, and the difference is then +0).
+            out = (d + wet) + Float4 (0.0f);
+        }
+        else
+        {
+            const Float4 y = k * (d + mixAmount * wet);
+            out = y + (d * inverse - y) * dry;
+        }
 
         left[i] = out.first();
         if (right != nullptr)
@@ -465,33 +546,68 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     {
         // Locals: the output could alias the members, which would then be reloaded per sample.
         const float inverseIn = 1.0f / std::max (inGain.value, minGainDivisor);
-        const Float4 k = linked ? outGain.value * inverseIn : outGain.value;
+        const float outputScale = linked ? outGain.value * inverseIn : outGain.value;
+        const Float4 k = outputScale;
         const Float4 warmAndBite = simd::twoPairs (warmWeight.value, biteWeight.value);
         const Float4 neutral = neutralWeight.value, mixAmount = mix.value, inverse = inverseIn, dry = dryThrough.value;
 
-        for (int i = 0; i < n; ++i)
-            output (i, warmAndBite, neutral, mixAmount, k, inverse, dry);
+        const bool plain = mix.value == 1.0f && dryThrough.value == 0.0f && outputScale == 1.0f;
+        const auto run = [&] (auto filtered, auto plainOutput)
+        {
+            for (int i = 0; i < n; ++i)
+                output (filtered, plainOutput, i, warmAndBite, neutral, mixAmount, k, inverse, dry);
+        };
+        using std::true_type, std::false_type;
+        if (voiced)
+            plain ? run (true_type(), true_type()) : run (true_type(), false_type());
+        else
+            plain ? run (false_type(), true_type()) : run (false_type(), false_type());
     }
     else
     {
         // Something glides: every value sample by sample (the same arithmetic as above, so
-        // where a glide ends makes no difference).
-        alignas (16) float outGains[chunkSize], mixes[chunkSize], dries[chunkSize];
-        alignas (16) float warms[chunkSize], neutrals[chunkSize], bites[chunkSize];
-        track (outGain, sc, gainTolerance (outGain.target), outGains, n);
-        track (mix, sc, weightTolerance, mixes, n);
-        track (dryThrough, sc, weightTolerance, dries, n);
-        track (warmWeight, sc, weightTolerance, warms, n);
-        track (neutralWeight, sc, weightTolerance, neutrals, n);
-        track (biteWeight, sc, weightTolerance, bites, n);
-
-        for (int i = 0; i < n; ++i)
+        // where a glide ends makes no difference), the weights and mix in one set of lanes,
+        // the output gain and dry-through in another.
+        const auto snapshot = [] (const Smoothed& a, const Smoothed& b, const Smoothed& c, const Smoothed& d, auto part)
         {
-            const Float4 inverse = 1.0f / std::max (gainIn[i], minGainDivisor);
-            const Float4 og = outGains[i];
-            output (i, simd::twoPairs (warms[i], bites[i]), neutrals[i], mixes[i],
-                    linked ? og * inverse : og, inverse, dries[i]);
-        }
+            return Float4 ((a.*part), (b.*part), (c.*part), (d.*part));
+        };
+        const Smoothed unused { 0.0f, 0.0f };
+        GlideLanes weights (snapshot (warmWeight, biteWeight, neutralWeight, mix, &Smoothed::value),
+                            snapshot (warmWeight, biteWeight, neutralWeight, mix, &Smoothed::target),
+                            weightTolerance, sc);
+        GlideLanes gains (snapshot (outGain, dryThrough, unused, unused, &Smoothed::value),
+                          snapshot (outGain, dryThrough, unused, unused, &Smoothed::target),
+                          Float4 (gainTolerance (outGain.target), weightTolerance, 0.0f, 0.0f), sc);
+        const float settledInverse = 1.0f / std::max (inGain.value, minGainDivisor);
+        const bool weightsGlide = ! (warmWeight.isSettled() && biteWeight.isSettled() && neutralWeight.isSettled()
+                                     && mix.isSettled());
+        const bool gainsGlide = ! (outGain.isSettled() && dryThrough.isSettled());
+        const Float4 settledWeights = weights.value(), settledGains = gains.value();
+
+        const auto run = [&] (auto filtered)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const Float4 w = weightsGlide ? weights.next() : settledWeights;
+                const Float4 g = gainsGlide ? gains.next() : settledGains;
+                const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
+                const Float4 og = simd::broadcastLane<0> (g);
+                output (filtered, std::false_type(), i, interleaveLow (w, w), simd::broadcastLane<2> (w),
+                        simd::broadcastLane<3> (w), linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
+            }
+        };
+        voiced ? run (std::true_type()) : run (std::false_type());
+
+        alignas (16) float w[4], g[4];
+        weights.value().store (w);
+        gains.value().store (g);
+        warmWeight.value = w[0];
+        biteWeight.value = w[1];
+        neutralWeight.value = w[2];
+        mix.value = w[3];
+        outGain.value = g[0];
+        dryThrough.value = g[1];
     }
     voicing.finish (voices);
 

@@ -85,7 +85,9 @@ private:
         bool isSettled() const noexcept { return value == target; }
     };
 
-    static constexpr int chunkSize = 64;
+    // The voicing may fall one chunk behind; the look-ahead takes one chunk at a time.
+    static constexpr int chunkSize = Voicing::maxBehind;
+    static_assert (chunkSize <= LookAheadDelay::maxRun);
 
     void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
     template <bool attackFocus, bool autoRelease>

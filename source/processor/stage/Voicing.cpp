@@ -20,6 +20,13 @@ void Voicing::reset() noexcept
 {
     for (auto* f : { &warmLowPass, &warmShelf, &biteHighPass, &bitePeak })
         f->resetState();
+    behindCount = 0;
+}
+
+void Voicing::fallBehind (const float* liftPairs, int n) noexcept
+{
+    behindCount = std::clamp (n, 0, maxBehind);
+    std::copy (liftPairs, liftPairs + 2 * behindCount, behind);
 }
 
 bool Voicing::hasFiniteState() const noexcept

@@ -12,6 +12,12 @@ namespace vx03
     and Neutral (the signal as it is). The wet signal is the weighted sum of the three; both
     filter chains run on every sample whatever the weights, so a change of character
     crossfades without a click.
+
+    While neither filtered voicing is heard (both their weights settled at exactly 0), the
+    filters may fall one run of samples behind: the lift signal they have not seen is kept
+    (`fallBehind`), and they step through it (`Run::advance`) beside other work of the next run,
+    before anything is heard from them. Every sample still passes every filter once and in
+    order, so their states are those of filters that never fell behind.
 */
 class Voicing
 {
@@ -21,8 +27,20 @@ public:
     /** Designs the four filters for a sample rate (their frequencies held below Nyquist);
         their states stay as they are. */
     void prepare (double sampleRate) noexcept;
+    /** Filter states to 0, nothing behind. */
     void reset() noexcept;
     bool hasFiniteState() const noexcept;
+
+    static constexpr int maxBehind = 64;   // samples
+
+    /** The filters are left behind by n samples (at most maxBehind, and none behind before):
+        their lift signal as L, R pairs (2 n floats), kept until `caughtUp`. */
+    void fallBehind (const float* liftPairs, int n) noexcept;
+    /** The lift signal that the filters have not seen (L, R pairs), and how many samples. */
+    const float* behindSignal() const noexcept { return behind; }
+    int samplesBehind() const noexcept { return behindCount; }
+    /** After a `Run` has advanced through all of them. */
+    void caughtUp() noexcept { behindCount = 0; }
 
     /** The filters in lanes for a run of samples: `start`, `wet` once per sample, `finish`. */
     class Run
@@ -33,9 +51,14 @@ public:
             warm Warm(x) + bite Bite(x) + neutral x. */
         Float4 wet (Float4 x, Float4 warmAndBiteWeights, Float4 neutralWeight) noexcept
         {
-            const Float4 voiced = shelfAndPeak.process (lowAndHighPass.process (x));
-            const Float4 weighted = voiced * warmAndBiteWeights;
+            const Float4 weighted = advance (x) * warmAndBiteWeights;
             return weighted + upperHalf (weighted) + neutralWeight * x;
+        }
+
+        /** One sample through the filters alone: Warm (x) in lanes 0 and 1, Bite (x) in 2 and 3. */
+        Float4 advance (Float4 x) noexcept
+        {
+            return shelfAndPeak.process (lowAndHighPass.process (x));
         }
 
     private:
@@ -49,6 +72,8 @@ public:
 
 private:
     Biquad warmLowPass, warmShelf, biteHighPass, bitePeak;
+    float behind[2 * maxBehind] {};
+    int behindCount = 0;
 };
 
 } // namespace vx03
