@@ -460,15 +460,33 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     }
 
     // Histogram: one entry for every sample whose count since construction is a multiple of 32.
-    // It takes the exact level, which lands on whole-dB bin edges.
+    // It takes the exact level, which lands on whole-dB bin edges. The fast level lies within
+    // 1e-4 dB of it, so only a level that close to an edge (-95 dB among them) needs the exact
+    // logarithm to find its bin; 1e-6 and below are -120 in both.
     {
+        constexpr float nearEdge = 1.0e-3f;   // dB
+        const auto enter = [this] (float dB)
+        {
+            if (dB > -95.0f)
+                ++histogram[std::min (std::max ((int) (dB + 96.0f), 0), numHistogramBins - 1)];
+        };
         const int first = (int) ((32u - (histogramCounter + 1u) % 32u) % 32u);
         for (int i = first; i < n; i += 32)
         {
-            const float pe = envelope[i];
-            const float exactDb = pe > 1.0e-6f ? 20.0f * std::log10 (pe) : -120.0f;
-            if (exactDb > -95.0f)
-                ++histogram[std::min (std::max ((int) (exactDb + 96.0f), 0), numHistogramBins - 1)];
+            const float fastDb = levelDb[i];
+            if (fastDb < -95.0f - nearEdge)
+                continue;
+            const float aboveEdge = fastDb + 96.0f;
+            const float fraction = aboveEdge - (float) (int) aboveEdge;
+            if (fraction > nearEdge && fraction < 1.0f - nearEdge)
+            {
+                enter (fastDb);
+            }
+            else
+            {
+                const float pe = envelope[i];
+                enter (pe > 1.0e-6f ? 20.0f * std::log10 (pe) : -120.0f);
+            }
         }
         histogramCounter += (std::uint32_t) n;
     }
