@@ -128,19 +128,37 @@ struct VX03AudioProcessor::BlockLevels
 {
     ChannelLevel channel[2];
 
+    /** Runs pass (one of the rewrite-and-measure passes above) over each processed channel. */
+    template <typename Pass>
+    static BlockLevels of (juce::AudioBuffer<float>& buffer, int channels, int numSamples, Pass pass) noexcept
+    {
+        BlockLevels levels;
+        for (int ch = 0; ch < channels; ++ch)
+            levels.channel[ch] = pass (buffer.getWritePointer (ch), numSamples);
+        if (channels == 1)
+            levels.channel[1] = levels.channel[0];
+        return levels;
+    }
+
+    struct Scaled
+    {
+        double sumSquares[2];
+        float peak;
+    };
+
     /** The sums of squares and the largest magnitude of every channel times gain (at least 0),
         formed in double. */
-    void scaled (float gain, double (&sumSquares)[2], float& peak) const noexcept
+    Scaled scaled (float gain) const noexcept
     {
         const double g = gain;
-        float largest = 0.0f;
+        Scaled s {};
         for (int ch = 0; ch < 2; ++ch)
         {
-            sumSquares[ch] = g * g * channel[ch].sumSquares;
-            largest = std::max (largest, (float) std::min (g * (double) channel[ch].peak,
-                                                           (double) std::numeric_limits<float>::max()));
+            s.sumSquares[ch] = g * g * channel[ch].sumSquares;
+            s.peak = std::max (s.peak, (float) std::min (g * (double) channel[ch].peak,
+                                                         (double) std::numeric_limits<float>::max()));
         }
-        peak = largest;
+        return s;
     }
 };
 
@@ -321,11 +339,7 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (channels <= 0 || numSamples <= 0 || oversampler == nullptr)
         return;
 
-    BlockLevels input;
-    for (int ch = 0; ch < channels; ++ch)
-        input.channel[ch] = zeroNonFiniteAndMeasure (buffer.getWritePointer (ch), numSamples);
-    if (channels == 1)
-        input.channel[1] = input.channel[0];
+    const auto input = BlockLevels::of (buffer, channels, numSamples, zeroNonFiniteAndMeasure);
 
     if (upStagePrepared != 1)
     {
@@ -349,9 +363,7 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
     const vx03::UpParams p = readUpParams();
 
     const float inputGain = p.inputDb > -100.0f ? std::pow (10.0f, 0.05f * p.inputDb) : 0.0f;
-    double inSums[2];
-    float inPeak;
-    input.scaled (inputGain, inSums, inPeak);
+    const auto in = input.scaled (inputGain);
 
     float blockLift = 0.0f;
     float* left = buffer.getWritePointer (0);
@@ -367,25 +379,17 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
         done += len;
     }
 
-    BlockLevels output;
-    for (int ch = 0; ch < channels; ++ch)
-        output.channel[ch] = clipAndMeasure (buffer.getWritePointer (ch), numSamples);
-    if (channels == 1)
-        output.channel[1] = output.channel[0];
+    const auto out = BlockLevels::of (buffer, channels, numSamples, clipAndMeasure).scaled (1.0f);
     for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    double outSums[2];
-    float outPeak;
-    output.scaled (1.0f, outSums, outPeak);
-
     meters.raiseLift (blockLift);
-    if (inPeak > 0.0f)
-        meters.raiseInputPeak (20.0f * std::log10 (inPeak));
-    if (outPeak > 0.0f)
-        meters.raiseOutputPeak (20.0f * std::log10 (outPeak));
+    if (in.peak > 0.0f)
+        meters.raiseInputPeak (20.0f * std::log10 (in.peak));
+    if (out.peak > 0.0f)
+        meters.raiseOutputPeak (20.0f * std::log10 (out.peak));
     for (int ch = 0; ch < 2; ++ch)
-        meters.addSums (ch, inSums[ch], outSums[ch]);
+        meters.addSums (ch, in.sumSquares[ch], out.sumSquares[ch]);
     meters.addSamples ((std::uint32_t) numSamples);
     meters.setWeight (-120.0f);
 
