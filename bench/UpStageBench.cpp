@@ -1,5 +1,5 @@
-// The upward stage alone, on the block benchmark's programme and settings, cut into 64-sample
-// pieces as the block routine cuts it: the share of the block routine's time that is the
+// The upward stage alone, on the block benchmark's programme and settings, a whole block per
+// call as the block routine hands it over: the share of the block routine's time that is the
 // stage's. Reports ns per sample frame like the block benchmark.
 
 #include "BenchMaterial.h"
@@ -59,12 +59,9 @@ void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacte
 
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
-        for (int done = 0; done < blockSize; done += 64)
-        {
-            vx03::UpStats stats;
-            stage.process (left + done, right + done, 64, p, stats);
-            benchmark::DoNotOptimize (stats);
-        }
+        vx03::UpStats stats;
+        stage.process (left, right, blockSize, p, stats);
+        benchmark::DoNotOptimize (stats);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         position = (position + blockSize) % (length - blockSize);
     }

@@ -70,14 +70,13 @@ std::vector<float> material (double rate, juce::int64 seed, double frequencyHz)
     return x;
 }
 
-std::uint64_t fingerprint (const FingerprintCase& c)
+std::uint64_t fingerprint (const FingerprintCase& c, UpStage& stage)
 {
     auto left = material (c.rate, 21, 220.0);
     auto right = material (c.rate, 22, 331.0);
 
     UpParams p;
     c.automate (-1, p);
-    UpStage stage;
     stage.prepare (c.rate, p);
 
     // Call sizes around and across the stage's 64-sample chunks and its delay line.
@@ -177,8 +176,16 @@ class UpStageFingerprint : public ::testing::TestWithParam<FingerprintCase> {};
 TEST_P (UpStageFingerprint, OutputBitsAreUnchanged)
 {
 #if VX03_PINNED_ARITHMETIC
-    const auto hash = fingerprint (GetParam());
-    EXPECT_EQ (hash, GetParam().hash) << "new fingerprint: 0x" << std::hex << hash;
+    // Both forms of the block routine, where this processor has both.
+    for (const bool avx2 : { false, true })
+    {
+        UpStage stage;
+        stage.allowAvx2 (avx2);
+        if (stage.usesAvx2() != avx2)
+            continue;
+        const auto hash = fingerprint (GetParam(), stage);
+        EXPECT_EQ (hash, GetParam().hash) << (avx2 ? "AVX2" : "baseline") << " form, new fingerprint: 0x" << std::hex << hash;
+    }
 #else
     GTEST_SKIP() << "the pinned fingerprints hold for x86-64 SSE arithmetic with glibc only";
 #endif

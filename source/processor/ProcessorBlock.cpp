@@ -369,9 +369,11 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
     float* left = buffer.getWritePointer (0);
     float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
+    // The stage cuts a call into 64-sample chunks from its start: a first piece up to the grid,
+    // then the rest of the block in one call, which it cuts on the grid.
     for (int done = 0; done < numSamples;)
     {
-        const int len = juce::jmin (numSamples - done, gridSize - subBlockPhase);
+        const int len = subBlockPhase == 0 ? numSamples - done : juce::jmin (numSamples - done, gridSize - subBlockPhase);
         vx03::UpStats stats;
         upStage.process (left + done, right != nullptr ? right + done : nullptr, len, p, stats);
         blockLift = juce::jmax (blockLift, stats.peakLiftDb);

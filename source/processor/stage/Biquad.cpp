@@ -24,11 +24,6 @@ namespace
     double shelfAlpha (double sinW0) { return sinW0 / 2.0 * std::sqrt (2.0); }
 }
 
-bool Biquad::hasFiniteState() const noexcept
-{
-    return std::isfinite (s1[0] + s1[1] + s2[0] + s2[1]);
-}
-
 void normaliseCoefficients (Biquad& f, double b0, double b1, double b2, double a0, double a1, double a2)
 {
     f.b0 = (float) (b0 / a0);

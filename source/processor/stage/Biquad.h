@@ -1,6 +1,8 @@
 // Biquad sections and their coefficient designs.
 #pragma once
 
+#include <cmath>
+
 namespace vx03
 {
 /** One sample through a second-order section in transposed direct form II, for a float or
@@ -42,7 +44,7 @@ struct Biquad
         s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
     }
 
-    bool hasFiniteState() const noexcept;
+    bool hasFiniteState() const noexcept { return std::isfinite (s1[0] + s1[1] + s2[0] + s2[1]); }
 };
 
 // Audio EQ Cookbook designs, computed in double and stored normalised by a0. The filter

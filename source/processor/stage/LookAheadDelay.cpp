@@ -8,7 +8,9 @@ namespace vx03
 void LookAheadDelay::prepare (int latencySamples)
 {
     const int newLatency = std::max (latencySamples, 1);
-    const int newLength = newLatency + maxRun;   // a run and everything it reaches back to
+    // A run, everything it reaches back to, and the run before it, which stays readable while
+    // this one goes in.
+    const int newLength = newLatency + 2 * maxRun;
     line.resize (2 * 2 * (size_t) newLength + 4);
 
     latency = newLatency;

@@ -37,12 +37,12 @@ public:
     /** Takes the n pairs (n <= maxRun) written at `nextInput` into the line and returns those
         same n samples as they were `latency` samples earlier: 2 n floats in one piece, with
         whatever the line holds after them up to the next multiple of 4 floats. Valid until
-        the next `push`. */
+        the second `push` after this one. */
     const float* push (int n) noexcept;
 
 private:
     std::vector<float> line;   // L, R pairs: `length` of them, then the same again
-    int latency = 72, length = 73 + maxRun, writeIndex = 0;
+    int latency = 72, length = 72 + 2 * maxRun, writeIndex = 0;
 };
 
 } // namespace vx03

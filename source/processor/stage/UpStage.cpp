@@ -8,6 +8,16 @@
 #include <cmath>
 #include <type_traits>
 
+// The block routine's pieces all go inline into each compiled form of it, where the filter
+// states of its loops can stay in registers.
+#if VX03_STAGE_AVX2
+ #define VX03_STAGE_INLINE __attribute__ ((always_inline)) inline
+ #define VX03_LAMBDA_INLINE __attribute__ ((always_inline))
+#else
+ #define VX03_STAGE_INLINE inline
+ #define VX03_LAMBDA_INLINE
+#endif
+
 namespace vx03
 {
 namespace
@@ -247,9 +257,12 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
         return;
 
     float peakLift = 0.0f;
-    for (int done = 0; done < numSamples; done += chunkSize)
-        processChunk (left + done, right != nullptr ? right + done : nullptr,
-                      std::min (chunkSize, numSamples - done), cv, peakLift);
+   #if VX03_STAGE_AVX2
+    if (useAvx2)
+        processAvx2 (left, right, numSamples, cv, peakLift);
+    else
+   #endif
+        processBaseline (left, right, numSamples, cv, peakLift);
 
     stats.peakLiftDb = peakLift;
 }
@@ -259,7 +272,7 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
 // with the fixed release or at the automatic rate, and the crest factor that sets that rate
 // (dB/s) every 16 samples.
 template <bool attackFocus, bool autoRelease>
-void UpStage::ballistics (int n, const CallValues& cv, const float* levelDb, const float* detector,
+VX03_STAGE_INLINE void UpStage::ballistics (int n, const CallValues& cv, const float* levelDb, const float* detector,
                           const float* instantScore, const float* staticTarget,
                           float* lift, float& peakLift) noexcept
 {
@@ -345,27 +358,81 @@ void UpStage::ballistics (int n, const CallValues& cv, const float* levelDb, con
     gateOpen = open;
 }
 
-void UpStage::processChunk (float* left, float* right, int n, const CallValues& cv, float& peakLift) noexcept
+//==============================================================================
+/** One chunk of a call on its way through the stage: where its samples are, and what each
+    step of the pipeline hands to the next. */
+struct UpStage::Chunk
 {
-    // The passes that work four samples at a time run up to the next multiple of four, so
-    // the lanes past n are given defined values first.
-    const int padded = std::min ((n + 3) & ~3, chunkSize);
+    float* left = nullptr;
+    float* right = nullptr;   // null for one channel
+    int n = 0;                // samples, 1..chunkSize
+    const float* gainedPairs = nullptr;   // the gained input, L, R pairs, in the look-ahead
+    const float* delayed = nullptr;       // the same 1.5 ms late
+    bool inGainGlides = false;        // gainIn holds the input gain of every sample
+    bool inGainSettled = true;        // the input gain at the chunk's end, and whether it had
+    float inGainValue = 1.0f;         // arrived at its target
+
     alignas (16) float gainIn[chunkSize];
     alignas (16) float detector[chunkSize], envelope[chunkSize], slow[chunkSize], levelDb[chunkSize];
     alignas (16) float instantScore[chunkSize], staticTarget[chunkSize], lift[chunkSize];
     alignas (16) float liftSignal[2 * chunkSize];   // L, R pairs
-    for (int i = n; i < padded; ++i)
-        gainIn[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
 
-    const float sc = smoothingCoeff;
+    void place (float* l, float* r, int count) noexcept
+    {
+        left = l;
+        right = r;
+        n = count;
+        // The passes that work four samples at a time run up to the next multiple of four, so
+        // the lanes past n are given defined values first.
+        const int padded = std::min ((n + 3) & ~3, chunkSize);
+        for (int i = n; i < padded; ++i)
+            gainIn[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
+    }
+};
 
-    // Input gain (linear), per sample while it glides, on the input held to +-1e5 (NaN to 0).
-    const bool inGainGlides = ! inGain.isSettled();
-    if (inGainGlides)
-        track (inGain, sc, gainTolerance (inGain.target), gainIn, n);
-    const Float4 settledInGain = inGain.value;
-    const float* const inRight = right != nullptr ? right : left;
-    float* const gainedPairs = lookAhead.nextInput();   // written straight into the look-ahead
+namespace
+{
+    /** Steps a(i) for i < na and b(i) for i < nb, the two side by side in one loop as far as
+        both go: two chains that do not wait on each other, each filling the other's waits. */
+    template <typename A, typename B>
+    VX03_STAGE_INLINE void runBeside (int na, A&& a, int nb, B&& b) noexcept
+    {
+        const int both = std::min (na, nb);
+        for (int i = 0; i < both; ++i)
+        {
+            a (i);
+            b (i);
+        }
+        for (int i = both; i < na; ++i)
+            a (i);
+        for (int i = both; i < nb; ++i)
+            b (i);
+    }
+
+    // Nothing beside a loop.
+    constexpr auto nothing = [] (int) VX03_LAMBDA_INLINE {};
+}
+
+VX03_STAGE_INLINE void UpStage::takeInput (Chunk& c) noexcept
+{
+    // Input gain (linear), per sample while it glides.
+    c.inGainGlides = ! inGain.isSettled();
+    if (c.inGainGlides)
+        track (inGain, smoothingCoeff, gainTolerance (inGain.target), c.gainIn, c.n);
+    c.inGainSettled = inGain.isSettled();
+    c.inGainValue = inGain.value;
+    writeInput (c);
+}
+
+VX03_STAGE_INLINE void UpStage::writeInput (Chunk& c) noexcept
+{
+    // The gained input, held to +-1e5 (NaN to 0), is written straight into the look-ahead.
+    const int n = c.n;
+    const float* const left = c.left;
+    const float* const inRight = c.right != nullptr ? c.right : c.left;
+    const Float4 settledInGain = c.inGainValue;
+    float* const gainedPairs = lookAhead.nextInput();
+    c.gainedPairs = gainedPairs;
     for (int i = 0; i < n; i += 4)
     {
         Float4 xl, xr;
@@ -383,7 +450,7 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
             xl = Float4::load (tailL);
             xr = Float4::load (tailR);
         }
-        const Float4 g = inGainGlides ? Float4::load (gainIn + i) : settledInGain;
+        const Float4 g = c.inGainGlides ? Float4::load (c.gainIn + i) : settledInGain;
         const Float4 gl = g * clampInput (xl);
         const Float4 gr = g * clampInput (xr);
         interleaveLow (gl, gr).storeUnaligned (gainedPairs + 2 * i);
@@ -391,65 +458,71 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     }
 
     // Look-ahead: the gained input, 1.5 ms late, is what the lift is applied to.
-    const float* const delayed = lookAhead.push (n);
+    c.delayed = lookAhead.push (n);
+}
 
+template <typename Beside>
+VX03_STAGE_INLINE void UpStage::detect (Chunk& c, const CallValues& cv, int besideCount, Beside&& beside) noexcept
+{
     // Detector and envelopes (linear): the larger of the two channels after the optional
     // high-pass, a peak held for 8 ms that then falls with 25 ms, and a slow envelope that
-    // rises toward the peak envelope with 20 ms and falls with it at once. The voicing filters,
-    // if they were left behind in the last chunk, catch up beside it: the two chains do not
-    // wait on each other.
+    // rises toward the peak envelope with 20 ms and falls with it at once.
+    float pe = peakEnvelope, se = slowEnvelope;
+    auto hold = peakHold;
+    const int holdLength = holdSamples;
+    const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
+    auto highPass = BiquadLanes::ofStereo (detectorFilter);
+    const float* const gainedPairs = c.gainedPairs;
+    float* const detector = c.detector;
+    float* const envelope = c.envelope;
+    float* const slow = c.slow;
+
+    const auto step = [&] (int i) VX03_LAMBDA_INLINE
     {
-        float pe = peakEnvelope, se = slowEnvelope;
-        auto hold = peakHold;
-        const int holdLength = holdSamples;
-        const float peakRelease = peakReleaseCoeff, slowRise = slowRiseCoeff;
-        auto highPass = BiquadLanes::ofStereo (detectorFilter);
+        Float4 h = Float4::loadPair (gainedPairs + 2 * i);
+        if (cv.runDetector)
+            h = highPass.process (h);
+        h = abs (h);
+        const float v = simd::max (h.second(), h.first());
+        detector[i] = v;
 
-        const auto detect = [&] (int i)
-        {
-            Float4 h = Float4::loadPair (gainedPairs + 2 * i);
-            if (cv.runDetector)
-                h = highPass.process (h);
-            h = abs (h);
-            const float v = simd::max (h.second(), h.first());
-            detector[i] = v;
+        const float hp = hold.next (v, holdLength);
+        pe = hp > pe ? hp : hp + (pe - hp) * peakRelease;
+        se = pe > se ? pe + (se - pe) * slowRise : pe;
 
-            const float hp = hold.next (v, holdLength);
-            pe = hp > pe ? hp : hp + (pe - hp) * peakRelease;
-            se = pe > se ? pe + (se - pe) * slowRise : pe;
+        envelope[i] = pe;
+        slow[i] = se;
+    };
+    runBeside (c.n, step, besideCount, beside);
 
-            envelope[i] = pe;
-            slow[i] = se;
-        };
+    highPass.storeStereo (detectorFilter);
+    peakEnvelope = pe;
+    slowEnvelope = se;
+    peakHold = hold;
+}
 
-        if (const int late = voicing.samplesBehind(); late > 0)
-        {
-            auto voices = voicing.start();
-            const float* behind = voicing.behindSignal();
-            const int both = std::min (n, late);
-            for (int i = 0; i < both; ++i)
-            {
-                detect (i);
-                voices.advance (Float4::loadPairTwice (behind + 2 * i));
-            }
-            for (int i = both; i < n; ++i)
-                detect (i);
-            for (int i = both; i < late; ++i)
-                voices.advance (Float4::loadPairTwice (behind + 2 * i));
-            voicing.finish (voices);
-            voicing.caughtUp();
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                detect (i);
-        }
-
-        highPass.storeStereo (detectorFilter);
-        peakEnvelope = pe;
-        slowEnvelope = se;
-        peakHold = hold;
+VX03_STAGE_INLINE void UpStage::detectFirst (Chunk& c, const CallValues& cv) noexcept
+{
+    // The voicing filters, if the last chunk left them behind, catch up beside the detector.
+    if (const int late = voicing.samplesBehind(); late > 0)
+    {
+        auto voices = voicing.start();
+        const float* behind = voicing.behindSignal();
+        detect (c, cv, late, [&] (int i) VX03_LAMBDA_INLINE { voices.advance (Float4::loadPairTwice (behind + 2 * i)); });
+        voicing.finish (voices);
+        voicing.caughtUp();
     }
+    else
+    {
+        detect (c, cv, 0, nothing);
+    }
+}
+
+VX03_STAGE_INLINE void UpStage::levelsAndLift (Chunk& c, const CallValues& cv, float& peakLift) noexcept
+{
+    const int n = c.n;
+    const float* const envelope = c.envelope;
+    float* const levelDb = c.levelDb;
 
     // Level (dBFS) of the peak envelope; -120 at or below 1e-6.
     for (int i = 0; i < n; i += 4)
@@ -497,12 +570,16 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     for (int i = 0; i < n; i += 4)
     {
         const Float4 level = Float4::load (levelDb + i);
-        instantTransientScore (level, Float4::load (envelope + i), Float4::load (slow + i)).store (instantScore + i);
-        staticLiftDb (level, curve).store (staticTarget + i);
+        instantTransientScore (level, Float4::load (envelope + i), Float4::load (c.slow + i)).store (c.instantScore + i);
+        staticLiftDb (level, curve).store (c.staticTarget + i);
     }
 
     // Ballistics: transient weight, gate, focus weighting, attack and release of the lift (dB),
     // crest factor and the automatic release rate.
+    const float* const detector = c.detector;
+    const float* const instantScore = c.instantScore;
+    const float* const staticTarget = c.staticTarget;
+    float* const lift = c.lift;
     if (cv.atk > 0.0f)
         cv.autoRelease ? ballistics<true, true> (n, cv, levelDb, detector, instantScore, staticTarget, lift, peakLift)
                        : ballistics<true, false> (n, cv, levelDb, detector, instantScore, staticTarget, lift, peakLift);
@@ -514,27 +591,44 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
     // nothing, so unlifted audio passes bit for bit.
     for (int i = 0; i < n; i += 4)
     {
-        const Float4 L = Float4::load (lift + i);
+        const Float4 L = Float4::load (c.lift + i);
         const Float4 g = zeroUnless (L > Float4 (0.0f), fastmath::dbToGain (L) - Float4 (1.0f));
-        const Float4 lo = Float4::loadUnaligned (delayed + 2 * i), hi = Float4::loadUnaligned (delayed + 2 * i + 4);
-        (interleaveLow (g, g) * lo).store (liftSignal + 2 * i);
-        (interleaveHigh (g, g) * hi).store (liftSignal + 2 * i + 4);
+        const Float4 lo = Float4::loadUnaligned (c.delayed + 2 * i), hi = Float4::loadUnaligned (c.delayed + 2 * i + 4);
+        (interleaveLow (g, g) * lo).store (c.liftSignal + 2 * i);
+        (interleaveHigh (g, g) * hi).store (c.liftSignal + 2 * i + 4);
     }
+}
 
+bool UpStage::voicesHeard() const noexcept
+{
+    // Warm and Bite are silent while both their weights are settled at exactly 0.
+    const auto silent = [] (const Smoothed& weight) { return weight.value == 0.0f && weight.target == 0.0f; };
+    return ! (silent (warmWeight) && silent (biteWeight));
+}
+
+template <typename Drive>
+VX03_STAGE_INLINE void UpStage::output (Chunk& c, Drive&& drive) noexcept
+{
     // Voicing, mix, output gain and dry-through, per channel:
     // y = k (delayed + mix * wet), out = y + (delayed / input gain - y) * dry-through,
     // with k the output gain, divided by the input gain when the two are linked.
     // While Warm and Bite are both silent (settled at exactly 0) the wet signal is the neutral
-    // part alone and their filters are left behind until the next chunk (which changes
-    // nothing but, where the delayed input is exactly -0, which sign of zero comes out).
+    // part alone and their filters are left behind until the next chunk (which changes nothing
+    // but, where the delayed input is exactly -0, which sign of zero comes out). `drive` runs
+    // the per-sample step, alone or beside the next chunk's detector.
+    const int n = c.n;
+    float* const left = c.left;
+    float* const right = c.right;
+    const float* const delayed = c.delayed;
+    const float* const liftSignal = c.liftSignal;
+    const float* const gainIn = c.gainIn;
     const bool linked = gainLink > 0.5f;
-    const auto silent = [] (const Smoothed& weight) { return weight.value == 0.0f && weight.target == 0.0f; };
-    const bool voiced = ! (silent (warmWeight) && silent (biteWeight));
+    const bool voiced = voicesHeard();
     if (! voiced)
         voicing.fallBehind (liftSignal, n);
     auto voices = voicing.start();
-    const auto output = [&] (auto filtered, auto plain, int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount,
-                             Float4 k, Float4 inverse, Float4 dry)
+    const auto outputAt = [&] (auto filtered, auto plain, int i, Float4 warmAndBite, Float4 neutral, Float4 mixAmount,
+                               Float4 k, Float4 inverse, Float4 dry) VX03_LAMBDA_INLINE
     {
         const Float4 x = Float4::loadPairTwice (liftSignal + 2 * i);
         const Float4 wet = filtered ? voices.wet (x, warmAndBite, neutral) : neutral * x;
@@ -557,65 +651,67 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         if (right != nullptr)
             right[i] = out.second();
     };
+    const auto withFilters = [&] (auto go) VX03_LAMBDA_INLINE
+    {
+        voiced ? go (std::true_type()) : go (std::false_type());
+    };
 
-    const bool settled = inGain.isSettled() && outGain.isSettled() && mix.isSettled() && dryThrough.isSettled()
+    const bool settled = c.inGainSettled && outGain.isSettled() && mix.isSettled() && dryThrough.isSettled()
                       && warmWeight.isSettled() && neutralWeight.isSettled() && biteWeight.isSettled();
     if (settled)
     {
-        // Locals: the output could alias the members, which would then be reloaded per sample.
-        const float inverseIn = 1.0f / std::max (inGain.value, minGainDivisor);
+        const float inverseIn = 1.0f / std::max (c.inGainValue, minGainDivisor);
         const float outputScale = linked ? outGain.value * inverseIn : outGain.value;
         const Float4 k = outputScale;
         const Float4 warmAndBite = simd::twoPairs (warmWeight.value, biteWeight.value);
         const Float4 neutral = neutralWeight.value, mixAmount = mix.value, inverse = inverseIn, dry = dryThrough.value;
 
         const bool plain = mix.value == 1.0f && dryThrough.value == 0.0f && outputScale == 1.0f;
-        const auto run = [&] (auto filtered, auto plainOutput)
+        withFilters ([&] (auto filtered) VX03_LAMBDA_INLINE
         {
-            for (int i = 0; i < n; ++i)
-                output (filtered, plainOutput, i, warmAndBite, neutral, mixAmount, k, inverse, dry);
-        };
-        using std::true_type, std::false_type;
-        if (voiced)
-            plain ? run (true_type(), true_type()) : run (true_type(), false_type());
-        else
-            plain ? run (false_type(), true_type()) : run (false_type(), false_type());
+            const auto run = [&] (auto plainOutput) VX03_LAMBDA_INLINE
+            {
+                drive (n, [&] (int i) VX03_LAMBDA_INLINE { outputAt (filtered, plainOutput, i, warmAndBite, neutral, mixAmount, k, inverse, dry); });
+            };
+            plain ? run (std::true_type()) : run (std::false_type());
+        });
     }
     else
     {
         // Something glides: every value sample by sample (the same arithmetic as above, so
         // where a glide ends makes no difference), the weights and mix in one set of lanes,
         // the output gain and dry-through in another.
-        const auto snapshot = [] (const Smoothed& a, const Smoothed& b, const Smoothed& c, const Smoothed& d, auto part)
+        const auto snapshot = [] (const Smoothed& a, const Smoothed& b, const Smoothed& cc, const Smoothed& d, auto part)
         {
-            return Float4 ((a.*part), (b.*part), (c.*part), (d.*part));
+            return Float4 ((a.*part), (b.*part), (cc.*part), (d.*part));
         };
         const Smoothed unused { 0.0f, 0.0f };
+        const float sc = smoothingCoeff;
         GlideLanes weights (snapshot (warmWeight, biteWeight, neutralWeight, mix, &Smoothed::value),
                             snapshot (warmWeight, biteWeight, neutralWeight, mix, &Smoothed::target),
                             weightTolerance, sc);
         GlideLanes gains (snapshot (outGain, dryThrough, unused, unused, &Smoothed::value),
                           snapshot (outGain, dryThrough, unused, unused, &Smoothed::target),
                           Float4 (gainTolerance (outGain.target), weightTolerance, 0.0f, 0.0f), sc);
-        const float settledInverse = 1.0f / std::max (inGain.value, minGainDivisor);
+        const float settledInverse = 1.0f / std::max (c.inGainValue, minGainDivisor);
+        const bool inGainGlides = c.inGainGlides;
         const bool weightsGlide = ! (warmWeight.isSettled() && biteWeight.isSettled() && neutralWeight.isSettled()
                                      && mix.isSettled());
         const bool gainsGlide = ! (outGain.isSettled() && dryThrough.isSettled());
         const Float4 settledWeights = weights.value(), settledGains = gains.value();
 
-        const auto run = [&] (auto filtered)
+        withFilters ([&] (auto filtered) VX03_LAMBDA_INLINE
         {
-            for (int i = 0; i < n; ++i)
+            drive (n, [&] (int i) VX03_LAMBDA_INLINE
             {
                 const Float4 w = weightsGlide ? weights.next() : settledWeights;
                 const Float4 g = gainsGlide ? gains.next() : settledGains;
                 const Float4 inverse = inGainGlides ? 1.0f / std::max (gainIn[i], minGainDivisor) : settledInverse;
                 const Float4 og = simd::broadcastLane<0> (g);
-                output (filtered, std::false_type(), i, interleaveLow (w, w), simd::broadcastLane<2> (w),
-                        simd::broadcastLane<3> (w), linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
-            }
-        };
-        voiced ? run (std::true_type()) : run (std::false_type());
+                outputAt (filtered, std::false_type(), i, interleaveLow (w, w), simd::broadcastLane<2> (w),
+                          simd::broadcastLane<3> (w), linked ? og * inverse : og, inverse, simd::broadcastLane<1> (g));
+            });
+        });
 
         alignas (16) float w[4], g[4];
         weights.value().store (w);
@@ -628,14 +724,110 @@ void UpStage::processChunk (float* left, float* right, int n, const CallValues& 
         dryThrough.value = g[1];
     }
     voicing.finish (voices);
+}
 
-    if (! hasFiniteState())
+VX03_STAGE_INLINE void UpStage::processChunks (float* left, float* right, int numSamples, const CallValues& cv,
+                                               float& peakLift) noexcept
+{
+    // A pipeline over the call's chunks: chunk k's voicing and output run in one loop with
+    // chunk k + 1's detector, two chains that do not depend on each other. The look-ahead keeps
+    // chunk k's delayed input while chunk k + 1's input goes in.
+    Chunk chunks[2];
+    Chunk* current = &chunks[0];
+    Chunk* next = &chunks[1];
+    const auto place = [&] (Chunk& c, int start)
     {
-        resetSignalState();
-        std::fill (left, left + n, 0.0f);
-        if (right != nullptr)
-            std::fill (right, right + n, 0.0f);
+        c.place (left + start, right != nullptr ? right + start : nullptr, std::min (chunkSize, numSamples - start));
+    };
+
+    place (*current, 0);
+    takeInput (*current);
+    detectFirst (*current, cv);
+    levelsAndLift (*current, cv, peakLift);
+
+    for (int start = current->n;; start += current->n)
+    {
+        const bool more = start < numSamples;
+        const bool beside = more && voicesHeard();
+        if (beside)
+        {
+            place (*next, start);
+            takeInput (*next);
+            output (*current, [&] (int n, auto&& step) VX03_LAMBDA_INLINE { detect (*next, cv, n, step); });
+        }
+        else
+        {
+            // Without a filter chain in the output (the filters are left behind and catch up
+            // beside the next chunk's detector), or with no next chunk: the output alone.
+            output (*current, [] (int n, auto&& step) VX03_LAMBDA_INLINE { runBeside (n, step, 0, nothing); });
+        }
+
+        if (! hasFiniteState())
+        {
+            // Silence for this chunk, and a fresh start from the next. (The detector, which may
+            // have run ahead into the next chunk, cannot leave finite values on clamped input.)
+            resetSignalState();
+            std::fill (current->left, current->left + current->n, 0.0f);
+            if (current->right != nullptr)
+                std::fill (current->right, current->right + current->n, 0.0f);
+            if (beside)
+            {
+                writeInput (*next);
+                detect (*next, cv, 0, nothing);
+            }
+        }
+
+        if (! more)
+            return;
+        if (! beside)
+        {
+            place (*next, start);
+            takeInput (*next);
+            detectFirst (*next, cv);
+        }
+        levelsAndLift (*next, cv, peakLift);
+        std::swap (current, next);
     }
 }
+
+void UpStage::allowAvx2 (bool allowed) noexcept
+{
+   #if VX03_STAGE_AVX2
+    useAvx2 = allowed && avx2Available();
+   #else
+    (void) allowed;
+   #endif
+}
+
+bool UpStage::usesAvx2() const noexcept
+{
+   #if VX03_STAGE_AVX2
+    return useAvx2;
+   #else
+    return false;
+   #endif
+}
+
+#if VX03_STAGE_AVX2
+bool UpStage::avx2Available() noexcept
+{
+    // True only where the operating system also keeps the wide registers across switches.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+#endif
+
+void UpStage::processBaseline (float* left, float* right, int numSamples, const CallValues& cv, float& peakLift) noexcept
+{
+    processChunks (left, right, numSamples, cv, peakLift);
+}
+
+#if VX03_STAGE_AVX2
+__attribute__ ((target ("avx2"))) void UpStage::processAvx2 (float* left, float* right, int numSamples,
+                                                             const CallValues& cv, float& peakLift) noexcept
+{
+    processChunks (left, right, numSamples, cv, peakLift);
+}
+#endif
 
 } // namespace vx03

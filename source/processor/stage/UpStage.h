@@ -9,6 +9,12 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__AVX2__)
+ #define VX03_STAGE_AVX2 1
+#else
+ #define VX03_STAGE_AVX2 0
+#endif
+
 namespace vx03
 {
 /** One block's parameter snapshot for the upward stage. The initialisers are the stage's own
@@ -69,6 +75,12 @@ public:
     float getAutoRate() const noexcept { return autoRate; }
     bool isGateOpen() const noexcept { return gateOpen; }
 
+    /** The block routine exists in a baseline form and, for x86-64 processors with AVX2, in
+        one that uses AVX2's encodings: the same arithmetic, the same bits. The second is used
+        where the processor has it, unless it is not allowed. */
+    void allowAvx2 (bool allowed) noexcept;
+    bool usesAvx2() const noexcept;
+
     const int* getHistogram() const noexcept { return histogram; }
     int* getHistogram() noexcept { return histogram; }
     void clearHistogram() noexcept;
@@ -89,7 +101,26 @@ private:
     static constexpr int chunkSize = Voicing::maxBehind;
     static_assert (chunkSize <= LookAheadDelay::maxRun);
 
-    void processChunk (float* left, float* right, int n, const CallValues&, float& peakLift) noexcept;
+    // The block routine, as a pipeline over the call's chunks. It is compiled twice, for the
+    // baseline instruction set and with AVX2's encodings, the same arithmetic either way; the
+    // processor at hand picks.
+    struct Chunk;
+    void processChunks (float* left, float* right, int numSamples, const CallValues&, float& peakLift) noexcept;
+    void processBaseline (float* left, float* right, int numSamples, const CallValues&, float& peakLift) noexcept;
+   #if VX03_STAGE_AVX2
+    void processAvx2 (float* left, float* right, int numSamples, const CallValues&, float& peakLift) noexcept;
+    static bool avx2Available() noexcept;
+    bool useAvx2 = avx2Available();
+   #endif
+    void takeInput (Chunk&) noexcept;
+    void writeInput (Chunk&) noexcept;
+    template <typename Beside>
+    void detect (Chunk&, const CallValues&, int besideCount, Beside&& beside) noexcept;
+    void detectFirst (Chunk&, const CallValues&) noexcept;
+    void levelsAndLift (Chunk&, const CallValues&, float& peakLift) noexcept;
+    bool voicesHeard() const noexcept;
+    template <typename Drive>
+    void output (Chunk&, Drive&& drive) noexcept;
     template <bool attackFocus, bool autoRelease>
     void ballistics (int n, const CallValues&, const float* levelDb, const float* detector, const float* instantScore,
                      const float* staticTarget, float* lift, float& peakLift) noexcept;

@@ -29,24 +29,4 @@ void Voicing::fallBehind (const float* liftPairs, int n) noexcept
     std::copy (liftPairs, liftPairs + 2 * behindCount, behind);
 }
 
-bool Voicing::hasFiniteState() const noexcept
-{
-    return warmLowPass.hasFiniteState() && warmShelf.hasFiniteState()
-        && biteHighPass.hasFiniteState() && bitePeak.hasFiniteState();
-}
-
-Voicing::Run Voicing::start() const noexcept
-{
-    Run run;
-    run.lowAndHighPass = BiquadLanes::ofTwoStereo (warmLowPass, biteHighPass);
-    run.shelfAndPeak = BiquadLanes::ofTwoStereo (warmShelf, bitePeak);
-    return run;
-}
-
-void Voicing::finish (const Run& run) noexcept
-{
-    run.lowAndHighPass.storeTwoStereo (warmLowPass, biteHighPass);
-    run.shelfAndPeak.storeTwoStereo (warmShelf, bitePeak);
-}
-
 } // namespace vx03

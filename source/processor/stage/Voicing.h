@@ -29,7 +29,11 @@ public:
     void prepare (double sampleRate) noexcept;
     /** Filter states to 0, nothing behind. */
     void reset() noexcept;
-    bool hasFiniteState() const noexcept;
+    bool hasFiniteState() const noexcept
+    {
+        return warmLowPass.hasFiniteState() && warmShelf.hasFiniteState()
+            && biteHighPass.hasFiniteState() && bitePeak.hasFiniteState();
+    }
 
     static constexpr int maxBehind = 64;   // samples
 
@@ -67,8 +71,19 @@ public:
         BiquadLanes shelfAndPeak;     // then warm shelf L, R and Bite peak L, R
     };
 
-    Run start() const noexcept;
-    void finish (const Run&) noexcept;
+    Run start() const noexcept
+    {
+        Run run;
+        run.lowAndHighPass = BiquadLanes::ofTwoStereo (warmLowPass, biteHighPass);
+        run.shelfAndPeak = BiquadLanes::ofTwoStereo (warmShelf, bitePeak);
+        return run;
+    }
+
+    void finish (const Run& run) noexcept
+    {
+        run.lowAndHighPass.storeTwoStereo (warmLowPass, biteHighPass);
+        run.shelfAndPeak.storeTwoStereo (warmShelf, bitePeak);
+    }
 
 private:
     Biquad warmLowPass, warmShelf, biteHighPass, bitePeak;
