@@ -50,15 +50,10 @@ namespace
     constexpr float weightTolerance = 5.0e-4f;
     float gainTolerance (float target) noexcept { return 5.0e-4f * target; }
 
-    // A smoothed value for each sample of a chunk; a settled one just repeats.
+    // A gliding value for each sample of a chunk.
     template <typename Smoothed>
     void track (Smoothed& s, float coeff, float tolerance, float* out, int n) noexcept
     {
-        if (s.isSettled())
-        {
-            std::fill (out, out + n, s.value);
-            return;
-        }
         for (int i = 0; i < n; ++i)
         {
             s.value += (s.target - s.value) * coeff;
