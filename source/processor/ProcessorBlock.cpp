@@ -51,48 +51,75 @@ struct ChannelLevel
     float peak = 0.0f;
 };
 
-// A pass over one channel that rewrites every sample (the same rule four at a time and one
-// at a time) and measures the result: the sum of squares in double, so that a huge but finite
-// sample cannot overflow to infinity on its way to the meters, and the largest magnitude.
-template <typename FourAtATime, typename OneAtATime>
-ChannelLevel rewriteAndMeasure (float* data, int numSamples, FourAtATime rewriteFour, OneAtATime rewriteOne) noexcept
-{
-    int i = 0;
-    double total = 0.0;
-    float largest = 0.0f;
 #if VX03_BLOCK_SSE
-    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+// One channel's running measure, four samples at a time: the sum of squares in double, in
+// two pairs of lanes, and the largest magnitude in each lane.
+struct FourLaneMeasure
+{
     __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
     __m128 peaks = _mm_setzero_ps();
-    for (; i + 4 <= numSamples; i += 4)
+
+    void add (__m128 x) noexcept
     {
-        const __m128 x = rewriteFour (_mm_loadu_ps (data + i));
-        _mm_storeu_ps (data + i, x);
-        peaks = _mm_max_ps (peaks, _mm_and_ps (x, absMask));
+        peaks = _mm_max_ps (peaks, _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))));
         const __m128d lo = _mm_cvtps_pd (x), hi = _mm_cvtps_pd (_mm_movehl_ps (x, x));
         sumLo = _mm_add_pd (sumLo, _mm_mul_pd (lo, lo));
         sumHi = _mm_add_pd (sumHi, _mm_mul_pd (hi, hi));
     }
-    alignas (16) double sums[2];
-    _mm_store_pd (sums, _mm_add_pd (sumLo, sumHi));
-    total = sums[0] + sums[1];
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, peaks);
-    largest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+
+    ChannelLevel level() const noexcept
+    {
+        alignas (16) double sums[2];
+        _mm_store_pd (sums, _mm_add_pd (sumLo, sumHi));
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        return { sums[0] + sums[1], std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3])) };
+    }
+};
+#endif
+
+// A pass over the block's channels (one or two) that rewrites every sample (the same rule
+// four at a time and one at a time) and measures the result: the sum of squares in double,
+// so that a huge but finite sample cannot overflow to infinity on its way to the meters, and
+// the largest magnitude. The channels go side by side, so that the additions of one channel's
+// sum, each waiting on the one before, overlap with the other's.
+template <int numChannels, typename FourAtATime, typename OneAtATime>
+void rewriteAndMeasure (float* const* data, int numSamples, FourAtATime rewriteFour, OneAtATime rewriteOne,
+                        ChannelLevel* levels) noexcept
+{
+    int i = 0;
+#if VX03_BLOCK_SSE
+    FourLaneMeasure measure[(std::size_t) numChannels];
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const __m128 x = rewriteFour (_mm_loadu_ps (data[ch] + i));
+            _mm_storeu_ps (data[ch] + i, x);
+            measure[ch].add (x);
+        }
+    }
+    for (int ch = 0; ch < numChannels; ++ch)
+        levels[ch] = measure[ch].level();
 #else
     juce::ignoreUnused (rewriteFour);
+    for (int ch = 0; ch < numChannels; ++ch)
+        levels[ch] = {};
 #endif
-    for (; i < numSamples; ++i)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        const float x = data[i] = rewriteOne (data[i]);
-        total += (double) x * (double) x;
-        largest = std::max (largest, std::abs (x));
+        for (int j = i; j < numSamples; ++j)
+        {
+            const float x = data[ch][j] = rewriteOne (data[ch][j]);
+            levels[ch].sumSquares += (double) x * (double) x;
+            levels[ch].peak = std::max (levels[ch].peak, std::abs (x));
+        }
     }
-    return { total, largest };
 }
 
 // Infinities and NaNs become 0.
-ChannelLevel zeroNonFiniteAndMeasure (float* data, int numSamples) noexcept
+template <int numChannels>
+void zeroNonFiniteAndMeasure (float* const* data, int numSamples, ChannelLevel* levels) noexcept
 {
 #if VX03_BLOCK_SSE
     const __m128i exponent = _mm_set1_epi32 (0x7f800000);
@@ -104,12 +131,13 @@ ChannelLevel zeroNonFiniteAndMeasure (float* data, int numSamples) noexcept
 #else
     const auto four = [] (auto x) { return x; };
 #endif
-    return rewriteAndMeasure (data, numSamples, four, [] (float x) { return isNonFinite (x) ? 0.0f : x; });
+    rewriteAndMeasure<numChannels> (data, numSamples, four, [] (float x) { return isNonFinite (x) ? 0.0f : x; }, levels);
 }
 
 // Held to +-outputLimit, as the framework's clip does it: the smaller of the sample and the
 // top, then the larger of that and the bottom.
-ChannelLevel clipAndMeasure (float* data, int numSamples) noexcept
+template <int numChannels>
+void clipAndMeasure (float* const* data, int numSamples, ChannelLevel* levels) noexcept
 {
 #if VX03_BLOCK_SSE
     const __m128 lo = _mm_set1_ps (-outputLimit), hi = _mm_set1_ps (outputLimit);
@@ -117,9 +145,29 @@ ChannelLevel clipAndMeasure (float* data, int numSamples) noexcept
 #else
     const auto four = [] (auto x) { return x; };
 #endif
-    return rewriteAndMeasure (data, numSamples, four,
-                              [] (float x) { return juce::jmax (juce::jmin (x, outputLimit), -outputLimit); });
+    rewriteAndMeasure<numChannels> (data, numSamples, four,
+                                    [] (float x) { return juce::jmax (juce::jmin (x, outputLimit), -outputLimit); },
+                                    levels);
 }
+
+// The passes, for one channel or two.
+struct ZeroNonFinite
+{
+    template <int numChannels>
+    static void run (float* const* data, int numSamples, ChannelLevel* levels) noexcept
+    {
+        zeroNonFiniteAndMeasure<numChannels> (data, numSamples, levels);
+    }
+};
+
+struct Clip
+{
+    template <int numChannels>
+    static void run (float* const* data, int numSamples, ChannelLevel* levels) noexcept
+    {
+        clipAndMeasure<numChannels> (data, numSamples, levels);
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -128,15 +176,21 @@ struct VX03AudioProcessor::BlockLevels
 {
     ChannelLevel channel[2];
 
-    /** Runs pass (one of the rewrite-and-measure passes above) over each processed channel. */
+    /** Runs Pass (one of the rewrite-and-measure passes above) over the processed channels. */
     template <typename Pass>
-    static BlockLevels of (juce::AudioBuffer<float>& buffer, int channels, int numSamples, Pass pass) noexcept
+    static BlockLevels of (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
     {
         BlockLevels levels;
-        for (int ch = 0; ch < channels; ++ch)
-            levels.channel[ch] = pass (buffer.getWritePointer (ch), numSamples);
-        if (channels == 1)
+        float* const data[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
+        if (channels > 1)
+        {
+            Pass::template run<2> (data, numSamples, levels.channel);
+        }
+        else
+        {
+            Pass::template run<1> (data, numSamples, levels.channel);
             levels.channel[1] = levels.channel[0];
+        }
         return levels;
     }
 
@@ -339,7 +393,7 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (channels <= 0 || numSamples <= 0 || oversampler == nullptr)
         return;
 
-    const auto input = BlockLevels::of (buffer, channels, numSamples, zeroNonFiniteAndMeasure);
+    const auto input = BlockLevels::of<ZeroNonFinite> (buffer, channels, numSamples);
 
     if (upStagePrepared != 1)
     {
@@ -381,7 +435,7 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
         done += len;
     }
 
-    const auto out = BlockLevels::of (buffer, channels, numSamples, clipAndMeasure).scaled (1.0f);
+    const auto out = BlockLevels::of<Clip> (buffer, channels, numSamples).scaled (1.0f);
     for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
