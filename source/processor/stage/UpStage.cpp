@@ -162,7 +162,7 @@ void UpStage::resetSignalState() noexcept
     voicing.reset();
 }
 
-bool UpStage::hasFiniteState() const noexcept
+VX03_STAGE_INLINE bool UpStage::hasFiniteState() const noexcept
 {
     const float sum = peakEnvelope + peakHold.held + slowEnvelope + transientScore + liftDb
                     + crestPeak + crestMeanSquare + autoRate;
