@@ -37,10 +37,17 @@ vx03::UpParams everyPathSettings()
     return p;
 }
 
-void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacter)
+void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacter,
+                   vx03::UpStage::Form widestForm = vx03::UpStage::Form::avx512)
 {
     const double rate = (double) state.range (0);
     vx03::UpStage stage;
+    stage.limitForm (widestForm);
+    if (stage.getForm() != widestForm)
+    {
+        state.SkipWithError ("this processor does not have that form");
+        return;
+    }
     stage.prepare (rate, p);
 
     const auto source = vx03bench::notes (rate);
@@ -71,8 +78,18 @@ void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacte
 void stageDefaults (benchmark::State& state) { processStage (state, defaultSettings(), false); }
 void stageEveryPath (benchmark::State& state) { processStage (state, everyPathSettings(), false); }
 void stageCharacterSweep (benchmark::State& state) { processStage (state, everyPathSettings(), true); }
+
+// The settings above in each compiled form of the block routine (0 baseline, 1 AVX2,
+// 2 AVX-512), where the processor has it; the figures above are those of the widest it has.
+vx03::UpStage::Form formOf (const benchmark::State& state) { return (vx03::UpStage::Form) state.range (1); }
+void stageDefaultsInForm (benchmark::State& state) { processStage (state, defaultSettings(), false, formOf (state)); }
+void stageEveryPathInForm (benchmark::State& state) { processStage (state, everyPathSettings(), false, formOf (state)); }
+void stageCharacterSweepInForm (benchmark::State& state) { processStage (state, everyPathSettings(), true, formOf (state)); }
 } // namespace
 
 BENCHMARK (stageDefaults)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stageEveryPath)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stageCharacterSweep)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stageDefaultsInForm)->ArgsProduct ({ { 48000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (stageEveryPathInForm)->ArgsProduct ({ { 48000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (stageCharacterSweepInForm)->ArgsProduct ({ { 48000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
