@@ -1,6 +1,7 @@
 // The processor's block routine, preparation, bus layouts and meters.
 #include "PluginProcessor.h"
 
+#include "BlockPasses.h"
 #include "LearnAnalysis.h"
 #include "ParameterTable.h"
 
@@ -9,17 +10,9 @@
 #include <limits>
 #include <new>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define VX03_BLOCK_SSE 1
-#else
- #define VX03_BLOCK_SSE 0
-#endif
-
 namespace
 {
 constexpr int gridSize = 64;           // samples; pieces end on multiples of it
-constexpr float outputLimit = 64.0f;
 constexpr double learnSeconds = 6.0;
 constexpr double decaySeconds = 0.25;
 constexpr double maxSampleRate = 1.0e7;   // Hz
@@ -35,162 +28,22 @@ float plainValue (const std::atomic<float>* raw) noexcept
     const float v = raw->load (std::memory_order_relaxed);
     return std::isfinite (v) ? juce::jlimit (row.start, row.end, v) : row.defaultValue;
 }
-
-// Exponent bits all ones: an infinity or a NaN.
-bool isNonFinite (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return (bits & 0x7f800000u) == 0x7f800000u;
-}
-
-// One channel's sum of squares (double) and largest magnitude.
-struct ChannelLevel
-{
-    double sumSquares = 0.0;
-    float peak = 0.0f;
-};
-
-#if VX03_BLOCK_SSE
-// One channel's running measure, four samples at a time: the sum of squares in double, in
-// two pairs of lanes, and the largest magnitude in each lane.
-struct FourLaneMeasure
-{
-    __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
-    __m128 peaks = _mm_setzero_ps();
-
-    void add (__m128 x) noexcept
-    {
-        peaks = _mm_max_ps (peaks, _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))));
-        const __m128d lo = _mm_cvtps_pd (x), hi = _mm_cvtps_pd (_mm_movehl_ps (x, x));
-        sumLo = _mm_add_pd (sumLo, _mm_mul_pd (lo, lo));
-        sumHi = _mm_add_pd (sumHi, _mm_mul_pd (hi, hi));
-    }
-
-    ChannelLevel level() const noexcept
-    {
-        alignas (16) double sums[2];
-        _mm_store_pd (sums, _mm_add_pd (sumLo, sumHi));
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, peaks);
-        return { sums[0] + sums[1], std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3])) };
-    }
-};
-#endif
-
-// A pass over the block's channels (one or two) that rewrites every sample (the same rule
-// four at a time and one at a time) and measures the result: the sum of squares in double,
-// so that a huge but finite sample cannot overflow to infinity on its way to the meters, and
-// the largest magnitude. The channels go side by side, so that the additions of one channel's
-// sum, each waiting on the one before, overlap with the other's.
-template <int numChannels, typename FourAtATime, typename OneAtATime>
-void rewriteAndMeasure (float* const* data, int numSamples, FourAtATime rewriteFour, OneAtATime rewriteOne,
-                        ChannelLevel* levels) noexcept
-{
-    int i = 0;
-#if VX03_BLOCK_SSE
-    FourLaneMeasure measure[(std::size_t) numChannels];
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const __m128 x = rewriteFour (_mm_loadu_ps (data[ch] + i));
-            _mm_storeu_ps (data[ch] + i, x);
-            measure[ch].add (x);
-        }
-    }
-    for (int ch = 0; ch < numChannels; ++ch)
-        levels[ch] = measure[ch].level();
-#else
-    juce::ignoreUnused (rewriteFour);
-    for (int ch = 0; ch < numChannels; ++ch)
-        levels[ch] = {};
-#endif
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        for (int j = i; j < numSamples; ++j)
-        {
-            const float x = data[ch][j] = rewriteOne (data[ch][j]);
-            levels[ch].sumSquares += (double) x * (double) x;
-            levels[ch].peak = std::max (levels[ch].peak, std::abs (x));
-        }
-    }
-}
-
-// Infinities and NaNs become 0.
-template <int numChannels>
-void zeroNonFiniteAndMeasure (float* const* data, int numSamples, ChannelLevel* levels) noexcept
-{
-#if VX03_BLOCK_SSE
-    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
-    const auto four = [exponent] (__m128 x)
-    {
-        const __m128i bad = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponent), exponent);
-        return _mm_andnot_ps (_mm_castsi128_ps (bad), x);
-    };
-#else
-    const auto four = [] (auto x) { return x; };
-#endif
-    rewriteAndMeasure<numChannels> (data, numSamples, four, [] (float x) { return isNonFinite (x) ? 0.0f : x; }, levels);
-}
-
-// Held to +-outputLimit, as the framework's clip does it: the smaller of the sample and the
-// top, then the larger of that and the bottom.
-template <int numChannels>
-void clipAndMeasure (float* const* data, int numSamples, ChannelLevel* levels) noexcept
-{
-#if VX03_BLOCK_SSE
-    const __m128 lo = _mm_set1_ps (-outputLimit), hi = _mm_set1_ps (outputLimit);
-    const auto four = [lo, hi] (__m128 x) { return _mm_max_ps (_mm_min_ps (x, hi), lo); };
-#else
-    const auto four = [] (auto x) { return x; };
-#endif
-    rewriteAndMeasure<numChannels> (data, numSamples, four,
-                                    [] (float x) { return juce::jmax (juce::jmin (x, outputLimit), -outputLimit); },
-                                    levels);
-}
-
-// The passes, for one channel or two.
-struct ZeroNonFinite
-{
-    template <int numChannels>
-    static void run (float* const* data, int numSamples, ChannelLevel* levels) noexcept
-    {
-        zeroNonFiniteAndMeasure<numChannels> (data, numSamples, levels);
-    }
-};
-
-struct Clip
-{
-    template <int numChannels>
-    static void run (float* const* data, int numSamples, ChannelLevel* levels) noexcept
-    {
-        clipAndMeasure<numChannels> (data, numSamples, levels);
-    }
-};
 } // namespace
 
 //==============================================================================
 // The levels of the block's channels (with one channel, the second is a copy of the first).
 struct VX03AudioProcessor::BlockLevels
 {
-    ChannelLevel channel[2];
+    vx03::ChannelLevel channel[2];
 
-    /** Runs Pass (one of the rewrite-and-measure passes above) over the processed channels. */
-    template <typename Pass>
-    static BlockLevels of (juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+    /** Runs a rewrite-and-measure pass over the processed channels (one or two). */
+    static BlockLevels of (vx03::BlockPass pass, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
     {
         BlockLevels levels;
         float* const data[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
-        if (channels > 1)
-        {
-            Pass::template run<2> (data, numSamples, levels.channel);
-        }
-        else
-        {
-            Pass::template run<1> (data, numSamples, levels.channel);
+        vx03::rewriteAndMeasure (pass, data, channels, numSamples, true, levels.channel);
+        if (channels == 1)
             levels.channel[1] = levels.channel[0];
-        }
         return levels;
     }
 
@@ -393,7 +246,7 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (channels <= 0 || numSamples <= 0 || oversampler == nullptr)
         return;
 
-    const auto input = BlockLevels::of<ZeroNonFinite> (buffer, channels, numSamples);
+    const auto input = BlockLevels::of (vx03::BlockPass::zeroNonFinite, buffer, channels, numSamples);
 
     if (upStagePrepared != 1)
     {
@@ -435,7 +288,7 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
         done += len;
     }
 
-    const auto out = BlockLevels::of<Clip> (buffer, channels, numSamples).scaled (1.0f);
+    const auto out = BlockLevels::of (vx03::BlockPass::clip, buffer, channels, numSamples).scaled (1.0f);
     for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
