@@ -21,6 +21,11 @@
     the same. The stage uses it only in its forms compiled for AVX2 and wider.
 */
 #if VX03_SIMD_WIDE
+// Passing eight lanes by value differs between code built with and without AVX; these are all
+// inline, and the stage only calls them from code built for AVX2, so no call crosses the two.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vx03::simd::wide
 {
 using FloatVector = float __attribute__ ((vector_size (32)));
@@ -107,4 +112,6 @@ using wide::Mask8;
 using wide::Int8;
 template <> struct IntLanes<wide::Float8> { using Type = wide::Int8; };
 } // namespace vx03::simd
+
+#pragma GCC diagnostic pop
 #endif
