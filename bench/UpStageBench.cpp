@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 namespace
 {
 using vx03bench::blockSize;
@@ -37,16 +39,20 @@ vx03::UpParams everyPathSettings()
     return p;
 }
 
+// In the widest form of the block routine this processor has, or in the one asked for.
 void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacter,
-                   vx03::UpStage::Form widestForm = vx03::UpStage::Form::avx512)
+                   std::optional<vx03::UpStage::Form> form = std::nullopt)
 {
     const double rate = (double) state.range (0);
     vx03::UpStage stage;
-    stage.limitForm (widestForm);
-    if (stage.getForm() != widestForm)
+    if (form.has_value())
     {
-        state.SkipWithError ("this processor does not have that form");
-        return;
+        stage.limitForm (*form);
+        if (stage.getForm() != *form)
+        {
+            state.SkipWithError ("this processor does not have that form");
+            return;
+        }
     }
     stage.prepare (rate, p);
 

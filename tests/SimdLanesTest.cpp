@@ -151,6 +151,30 @@ TEST (SimdLanes, LiftCurveGivesTheSameBitsInEveryForm)
         expectEveryFormAgrees ("staticLiftDb", [&curve] (auto a, auto) { return staticLiftDb (a, curve); }, levels);
 }
 
+// A value given to every lane keeps its bits there, the sign of a zero among them.
+TEST (SimdLanes, EveryLaneTakesAGivenValueBitForBit)
+{
+    const auto check = [] (auto tag, const char* form)
+    {
+        using V = decltype (tag);
+        constexpr size_t lanes = sizeof (V) / sizeof (float);
+        for (const float x : awkwardValues())
+        {
+            float out[lanes];
+            toArray (V (x), out);
+            for (size_t k = 0; k < lanes; ++k)
+                EXPECT_TRUE (sameBits (out[k], x)) << form << ", lane " << k << ": " << out[k] << " for " << x;
+        }
+    };
+    check (simd::portable::Float4 {}, "portable");
+#if VX03_SIMD_SSE2
+    check (simd::sse::Float4 {}, "SSE2");
+#endif
+#if VX03_SIMD_WIDE
+    check (simd::Float8 {}, "eight lanes");
+#endif
+}
+
 // Whether any lane of a mask is set, for every one of the sixteen masks of four lanes.
 TEST (SimdLanes, AnyLaneSeesEverySetLane)
 {

@@ -29,7 +29,7 @@ inline void zeroBelow (float& x, float below) noexcept
     if (x < below)
     {
         x = 0.0f;
-       #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+       #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE__)))
         asm volatile ("" : "+x" (x));   // not to be turned into a select
        #endif
     }

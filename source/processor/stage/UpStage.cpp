@@ -383,6 +383,8 @@ struct UpStage::Chunk
     alignas (32) float instantScore[chunkSize], staticTarget[chunkSize], lift[chunkSize];
     alignas (32) float liftSignal[2 * chunkSize];   // L, R pairs
 
+    static_assert (chunkSize % 8 == 0, "the passes run whole lanes up to the chunk's end");
+
     void place (float* l, float* r, int count) noexcept
     {
         left = l;

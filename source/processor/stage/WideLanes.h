@@ -21,8 +21,9 @@
     the same. The stage uses it only in its forms compiled for AVX2 and wider.
 */
 #if VX03_SIMD_WIDE
-// Passing eight lanes by value differs between code built with and without AVX; these are all
-// inline, and the stage only calls them from code built for AVX2, so no call crosses the two.
+// Passing eight lanes by value differs between code built with and without AVX: every function
+// here is always inlined, and the stage uses them only in code built for AVX2, so no call
+// crosses the two.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -39,16 +40,16 @@ struct Float8
     FloatVector v;
 
     Float8() noexcept = default;
-    Float8 (FloatVector x) noexcept : v (x) {}
-    Float8 (float x) noexcept : v (FloatVector {} + x) {}   // every lane
+    VX03_LANES_INLINE Float8 (FloatVector x) noexcept : v (x) {}
+    VX03_LANES_INLINE Float8 (float x) noexcept : v (FloatVector { x, x, x, x, x, x, x, x }) {}   // every lane
 
-    static Float8 load (const float* p) noexcept
+    VX03_LANES_INLINE static Float8 load (const float* p) noexcept
     {
         FloatVector x;
         std::memcpy (&x, p, sizeof x);
         return x;
     }
-    void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
+    VX03_LANES_INLINE void store (float* p) const noexcept { std::memcpy (p, &v, sizeof v); }
 };
 
 struct Int8
@@ -56,22 +57,22 @@ struct Int8
     IntVector v;
 
     Int8() noexcept = default;
-    Int8 (IntVector x) noexcept : v (x) {}
-    Int8 (std::int32_t x) noexcept : v (IntVector {} + x) {}
+    VX03_LANES_INLINE Int8 (IntVector x) noexcept : v (x) {}
+    VX03_LANES_INLINE Int8 (std::int32_t x) noexcept : v (IntVector { x, x, x, x, x, x, x, x }) {}
 };
 
-inline Float8 operator+ (Float8 a, Float8 b) noexcept { return a.v + b.v; }
-inline Float8 operator- (Float8 a, Float8 b) noexcept { return a.v - b.v; }
-inline Float8 operator* (Float8 a, Float8 b) noexcept { return a.v * b.v; }
-inline Mask8 operator< (Float8 a, Float8 b) noexcept { return { a.v < b.v }; }
-inline Mask8 operator> (Float8 a, Float8 b) noexcept { return { a.v > b.v }; }
-inline Mask8 operator>= (Float8 a, Float8 b) noexcept { return { a.v >= b.v }; }
-inline Mask8 operator<= (Float8 a, Float8 b) noexcept { return { a.v <= b.v }; }
-inline Mask8 both (Mask8 a, Mask8 b) noexcept { return { a.v & b.v }; }
-inline Mask8 either (Mask8 a, Mask8 b) noexcept { return { a.v | b.v }; }
-inline Mask8 ordered (Float8 x) noexcept { return { x.v == x.v }; }
+VX03_LANES_INLINE Float8 operator+ (Float8 a, Float8 b) noexcept { return a.v + b.v; }
+VX03_LANES_INLINE Float8 operator- (Float8 a, Float8 b) noexcept { return a.v - b.v; }
+VX03_LANES_INLINE Float8 operator* (Float8 a, Float8 b) noexcept { return a.v * b.v; }
+VX03_LANES_INLINE Mask8 operator< (Float8 a, Float8 b) noexcept { return { a.v < b.v }; }
+VX03_LANES_INLINE Mask8 operator> (Float8 a, Float8 b) noexcept { return { a.v > b.v }; }
+VX03_LANES_INLINE Mask8 operator>= (Float8 a, Float8 b) noexcept { return { a.v >= b.v }; }
+VX03_LANES_INLINE Mask8 operator<= (Float8 a, Float8 b) noexcept { return { a.v <= b.v }; }
+VX03_LANES_INLINE Mask8 both (Mask8 a, Mask8 b) noexcept { return { a.v & b.v }; }
+VX03_LANES_INLINE Mask8 either (Mask8 a, Mask8 b) noexcept { return { a.v | b.v }; }
+VX03_LANES_INLINE Mask8 ordered (Float8 x) noexcept { return { x.v == x.v }; }
 
-inline bool anyLane (Mask8 m) noexcept
+VX03_LANES_INLINE bool anyLane (Mask8 m) noexcept
 {
     std::uint64_t words[4];
     std::memcpy (words, &m.v, sizeof words);
@@ -79,24 +80,24 @@ inline bool anyLane (Mask8 m) noexcept
 }
 
 // The rules of SSE's min and max: the second operand unless the comparison holds.
-inline Float8 min (Float8 a, Float8 b) noexcept { return a.v < b.v ? a.v : b.v; }
-inline Float8 max (Float8 a, Float8 b) noexcept { return a.v > b.v ? a.v : b.v; }
-inline Float8 abs (Float8 x) noexcept { return (FloatVector) ((IntVector) x.v & 0x7fffffff); }
-inline Float8 select (Mask8 m, Float8 a, Float8 b) noexcept { return m.v ? a.v : b.v; }
-inline Float8 zeroUnless (Mask8 m, Float8 a) noexcept { return (FloatVector) ((IntVector) a.v & m.v); }
+VX03_LANES_INLINE Float8 min (Float8 a, Float8 b) noexcept { return a.v < b.v ? a.v : b.v; }
+VX03_LANES_INLINE Float8 max (Float8 a, Float8 b) noexcept { return a.v > b.v ? a.v : b.v; }
+VX03_LANES_INLINE Float8 abs (Float8 x) noexcept { return (FloatVector) ((IntVector) x.v & 0x7fffffff); }
+VX03_LANES_INLINE Float8 select (Mask8 m, Float8 a, Float8 b) noexcept { return m.v ? a.v : b.v; }
+VX03_LANES_INLINE Float8 zeroUnless (Mask8 m, Float8 a) noexcept { return (FloatVector) ((IntVector) a.v & m.v); }
 
-inline Int8 operator+ (Int8 a, Int8 b) noexcept { return (IntVector) ((UintVector) a.v + (UintVector) b.v); }
-inline Int8 operator- (Int8 a, Int8 b) noexcept { return (IntVector) ((UintVector) a.v - (UintVector) b.v); }
-inline Int8 shiftLeft (Int8 x, int bits) noexcept { return (IntVector) ((UintVector) x.v << bits); }
-inline Int8 shiftRight (Int8 x, int bits) noexcept { return x.v >> bits; }   // arithmetic
-inline Int8 bitsOf (Float8 x) noexcept { return (IntVector) x.v; }
-inline Float8 floatOf (Int8 x) noexcept { return (FloatVector) x.v; }
-inline Float8 toFloat (Int8 x) noexcept { return __builtin_convertvector (x.v, FloatVector); }
-inline Int8 maskBits (Mask8 m) noexcept { return m.v; }
+VX03_LANES_INLINE Int8 operator+ (Int8 a, Int8 b) noexcept { return (IntVector) ((UintVector) a.v + (UintVector) b.v); }
+VX03_LANES_INLINE Int8 operator- (Int8 a, Int8 b) noexcept { return (IntVector) ((UintVector) a.v - (UintVector) b.v); }
+VX03_LANES_INLINE Int8 shiftLeft (Int8 x, int bits) noexcept { return (IntVector) ((UintVector) x.v << bits); }
+VX03_LANES_INLINE Int8 shiftRight (Int8 x, int bits) noexcept { return x.v >> bits; }   // arithmetic
+VX03_LANES_INLINE Int8 bitsOf (Float8 x) noexcept { return (IntVector) x.v; }
+VX03_LANES_INLINE Float8 floatOf (Int8 x) noexcept { return (FloatVector) x.v; }
+VX03_LANES_INLINE Float8 toFloat (Int8 x) noexcept { return __builtin_convertvector (x.v, FloatVector); }
+VX03_LANES_INLINE Int8 maskBits (Mask8 m) noexcept { return m.v; }
 
 /** Towards zero; a value outside the int32 range (or NaN) gives INT32_MIN, as SSE does. The
     conversion is only asked of lanes in range, the others are set apart first. */
-inline Int8 truncate (Float8 x) noexcept
+VX03_LANES_INLINE Int8 truncate (Float8 x) noexcept
 {
     const IntVector inRange = (x.v > -2147483648.0f) & (x.v < 2147483648.0f);
     const FloatVector safe = (FloatVector) ((IntVector) x.v & inRange);
