@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 namespace
 {
 using vx03bench::blockSize;
@@ -37,10 +39,21 @@ vx03::UpParams everyPathSettings()
     return p;
 }
 
-void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacter)
+// In the widest form of the block routine this processor has, or in the one asked for.
+void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacter,
+                   std::optional<vx03::UpStage::Form> form = std::nullopt)
 {
     const double rate = (double) state.range (0);
     vx03::UpStage stage;
+    if (form.has_value())
+    {
+        stage.limitForm (*form);
+        if (stage.getForm() != *form)
+        {
+            state.SkipWithError ("this processor does not have that form");
+            return;
+        }
+    }
     stage.prepare (rate, p);
 
     const auto source = vx03bench::notes (rate);
@@ -71,8 +84,18 @@ void processStage (benchmark::State& state, vx03::UpParams p, bool sweepCharacte
 void stageDefaults (benchmark::State& state) { processStage (state, defaultSettings(), false); }
 void stageEveryPath (benchmark::State& state) { processStage (state, everyPathSettings(), false); }
 void stageCharacterSweep (benchmark::State& state) { processStage (state, everyPathSettings(), true); }
+
+// The settings above in each compiled form of the block routine (0 baseline, 1 AVX2,
+// 2 AVX-512), where the processor has it; the figures above are those of the widest it has.
+vx03::UpStage::Form formOf (const benchmark::State& state) { return (vx03::UpStage::Form) state.range (1); }
+void stageDefaultsInForm (benchmark::State& state) { processStage (state, defaultSettings(), false, formOf (state)); }
+void stageEveryPathInForm (benchmark::State& state) { processStage (state, everyPathSettings(), false, formOf (state)); }
+void stageCharacterSweepInForm (benchmark::State& state) { processStage (state, everyPathSettings(), true, formOf (state)); }
 } // namespace
 
 BENCHMARK (stageDefaults)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stageEveryPath)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stageCharacterSweep)->Arg (48000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stageDefaultsInForm)->ArgsProduct ({ { 48000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (stageEveryPathInForm)->ArgsProduct ({ { 48000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (stageCharacterSweepInForm)->ArgsProduct ({ { 48000 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);

@@ -1,10 +1,13 @@
 // The stage's arithmetic is written once over a lane type. These tests hold every form of it
 // to the others bit for bit: one float at a time, the portable four-lane form that builds
-// without SSE2, and the SSE2 form this machine runs. A primitive that rounded, ordered or
-// chose differently in one form would make the shipping output depend on the target.
+// without SSE2, the SSE2 form this machine runs, and the eight lanes of the block routine's
+// wider forms. A primitive that rounded, ordered or chose differently in one form would make
+// the shipping output depend on the target.
 
 #include "processor/stage/FastMath.h"
+#include "processor/stage/LiftCurve.h"
 #include "processor/stage/SimdLanes.h"
+#include "processor/stage/WideLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +24,11 @@ using namespace vx03;
 // against a number still fails.
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0 || (a != a && b != b); }
 
-template <typename Lanes>
-void toArray (const Lanes& x, float (&out)[4])
+template <typename Lanes, size_t n>
+void toArray (const Lanes& x, float (&out)[n])
 {
-    alignas (16) float stored[4];
+    static_assert (sizeof (Lanes) == n * sizeof (float));
+    alignas (32) float stored[n];
     x.store (stored);
     std::memcpy (out, stored, sizeof out);
 }
@@ -38,8 +42,9 @@ std::vector<float> awkwardValues()
              0.5f, 1.0f, -1.0f, 3.0f, -3.0f, 2.9999998f, 7.25f, -120.0f, 1.0e5f, -1.0e5f, 2.0e6f, 3.0e38f };
 }
 
-// Runs op on float, on the portable lanes and (where built) on the SSE2 lanes for every
-// ordered pair of values, four pairs at a time, and expects identical bits.
+// Runs op on float, on the portable lanes and (where built) on the SSE2 lanes and the eight
+// wide lanes for every ordered pair of values, four or eight pairs at a time, and expects
+// identical bits.
 template <typename Op>
 void expectEveryFormAgrees (const char* what, Op op, const std::vector<float>& values)
 {
@@ -50,7 +55,7 @@ void expectEveryFormAgrees (const char* what, Op op, const std::vector<float>& v
             as.push_back (a);
             bs.push_back (b);
         }
-    while (as.size() % 4 != 0)
+    while (as.size() % 8 != 0)
     {
         as.push_back (1.0f);
         bs.push_back (1.0f);
@@ -75,6 +80,18 @@ void expectEveryFormAgrees (const char* what, Op op, const std::vector<float>& v
 #endif
         }
     }
+
+#if VX03_SIMD_WIDE
+    for (size_t i = 0; i < as.size(); i += 8)
+    {
+        float wideOut[8];
+        toArray (op (simd::Float8::load (&as[i]), simd::Float8::load (&bs[i])), wideOut);
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_TRUE (sameBits (op (as[i + k], bs[i + k]), wideOut[k]))
+                << what << " (" << as[i + k] << ", " << bs[i + k] << "): " << op (as[i + k], bs[i + k])
+                << " vs eight lanes " << wideOut[k];
+    }
+#endif
 }
 
 TEST (SimdLanes, EveryOperationGivesTheSameBitsInEveryForm)
@@ -123,6 +140,41 @@ TEST (SimdLanes, FastLogAndExpGiveTheSameBitsInEveryForm)
     expectEveryFormAgrees ("dbToGain", [] (auto a, auto) { return fastmath::dbToGain (a); }, exponents);
 }
 
+// The static lift curve, with its knees and its fade, over the levels the stage sees.
+TEST (SimdLanes, LiftCurveGivesTheSameBitsInEveryForm)
+{
+    std::vector<float> levels;
+    for (float dB = -130.0f; dB < 10.0f; dB += 0.173f)
+        levels.push_back (dB);
+    for (const auto& curve : { LiftCurve::of (-26.0f, -50.0f, 12.0f, 2.0f), LiftCurve::of (-40.0f, -70.0f, 48.0f, 100.0f),
+                               LiftCurve::of (-10.0f, -12.0f, 0.5f, 1.0f) })
+        expectEveryFormAgrees ("staticLiftDb", [&curve] (auto a, auto) { return staticLiftDb (a, curve); }, levels);
+}
+
+// A value given to every lane keeps its bits there, the sign of a zero among them.
+TEST (SimdLanes, EveryLaneTakesAGivenValueBitForBit)
+{
+    const auto check = [] (auto tag, const char* form)
+    {
+        using V = decltype (tag);
+        constexpr size_t lanes = sizeof (V) / sizeof (float);
+        for (const float x : awkwardValues())
+        {
+            float out[lanes];
+            toArray (V (x), out);
+            for (size_t k = 0; k < lanes; ++k)
+                EXPECT_TRUE (sameBits (out[k], x)) << form << ", lane " << k << ": " << out[k] << " for " << x;
+        }
+    };
+    check (simd::portable::Float4 {}, "portable");
+#if VX03_SIMD_SSE2
+    check (simd::sse::Float4 {}, "SSE2");
+#endif
+#if VX03_SIMD_WIDE
+    check (simd::Float8 {}, "eight lanes");
+#endif
+}
+
 // Whether any lane of a mask is set, for every one of the sixteen masks of four lanes.
 TEST (SimdLanes, AnyLaneSeesEverySetLane)
 {
@@ -139,6 +191,16 @@ TEST (SimdLanes, AnyLaneSeesEverySetLane)
     check (portable::Float4 {});
 #if VX03_SIMD_SSE2
     check (sse::Float4 {});
+#endif
+#if VX03_SIMD_WIDE
+    // No lane, then each of the eight alone.
+    for (int set = -1; set < 8; ++set)
+    {
+        float lanes[8] {};
+        if (set >= 0)
+            lanes[set] = 1.0f;
+        EXPECT_EQ (anyLane (Float8::load (lanes) > Float8 (0.5f)), set >= 0) << set;
+    }
 #endif
     EXPECT_TRUE (anyLane (true));
     EXPECT_FALSE (anyLane (false));

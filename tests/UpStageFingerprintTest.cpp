@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GLIBC__) && ! defined(__FMA__)
@@ -176,15 +177,17 @@ class UpStageFingerprint : public ::testing::TestWithParam<FingerprintCase> {};
 TEST_P (UpStageFingerprint, OutputBitsAreUnchanged)
 {
 #if VX03_PINNED_ARITHMETIC
-    // Both forms of the block routine, where this processor has both.
-    for (const bool avx2 : { false, true })
+    // Every form of the block routine that this processor has.
+    using Form = UpStage::Form;
+    for (const auto& [form, name] : { std::pair (Form::baseline, "baseline"), std::pair (Form::avx2, "AVX2"),
+                                     std::pair (Form::avx512, "AVX-512") })
     {
         UpStage stage;
-        stage.allowAvx2 (avx2);
-        if (stage.usesAvx2() != avx2)
+        stage.limitForm (form);
+        if (stage.getForm() != form)
             continue;
         const auto hash = fingerprint (GetParam(), stage);
-        EXPECT_EQ (hash, GetParam().hash) << (avx2 ? "AVX2" : "baseline") << " form, new fingerprint: 0x" << std::hex << hash;
+        EXPECT_EQ (hash, GetParam().hash) << name << " form, new fingerprint: 0x" << std::hex << hash;
     }
 #else
     GTEST_SKIP() << "the pinned fingerprints hold for x86-64 SSE arithmetic with glibc only";

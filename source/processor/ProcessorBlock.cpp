@@ -1,6 +1,7 @@
 // The processor's block routine, preparation, bus layouts and meters.
 #include "PluginProcessor.h"
 
+#include "BlockPasses.h"
 #include "LearnAnalysis.h"
 #include "ParameterTable.h"
 
@@ -9,17 +10,9 @@
 #include <limits>
 #include <new>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define VX03_BLOCK_SSE 1
-#else
- #define VX03_BLOCK_SSE 0
-#endif
-
 namespace
 {
 constexpr int gridSize = 64;           // samples; pieces end on multiples of it
-constexpr float outputLimit = 64.0f;
 constexpr double learnSeconds = 6.0;
 constexpr double decaySeconds = 0.25;
 constexpr double maxSampleRate = 1.0e7;   // Hz
@@ -35,106 +28,20 @@ float plainValue (const std::atomic<float>* raw) noexcept
     const float v = raw->load (std::memory_order_relaxed);
     return std::isfinite (v) ? juce::jlimit (row.start, row.end, v) : row.defaultValue;
 }
-
-// Exponent bits all ones: an infinity or a NaN.
-bool isNonFinite (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return (bits & 0x7f800000u) == 0x7f800000u;
-}
-
-// One channel's sum of squares (double) and largest magnitude.
-struct ChannelLevel
-{
-    double sumSquares = 0.0;
-    float peak = 0.0f;
-};
-
-// A pass over one channel that rewrites every sample (the same rule four at a time and one
-// at a time) and measures the result: the sum of squares in double, so that a huge but finite
-// sample cannot overflow to infinity on its way to the meters, and the largest magnitude.
-template <typename FourAtATime, typename OneAtATime>
-ChannelLevel rewriteAndMeasure (float* data, int numSamples, FourAtATime rewriteFour, OneAtATime rewriteOne) noexcept
-{
-    int i = 0;
-    double total = 0.0;
-    float largest = 0.0f;
-#if VX03_BLOCK_SSE
-    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
-    __m128 peaks = _mm_setzero_ps();
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        const __m128 x = rewriteFour (_mm_loadu_ps (data + i));
-        _mm_storeu_ps (data + i, x);
-        peaks = _mm_max_ps (peaks, _mm_and_ps (x, absMask));
-        const __m128d lo = _mm_cvtps_pd (x), hi = _mm_cvtps_pd (_mm_movehl_ps (x, x));
-        sumLo = _mm_add_pd (sumLo, _mm_mul_pd (lo, lo));
-        sumHi = _mm_add_pd (sumHi, _mm_mul_pd (hi, hi));
-    }
-    alignas (16) double sums[2];
-    _mm_store_pd (sums, _mm_add_pd (sumLo, sumHi));
-    total = sums[0] + sums[1];
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, peaks);
-    largest = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-#else
-    juce::ignoreUnused (rewriteFour);
-#endif
-    for (; i < numSamples; ++i)
-    {
-        const float x = data[i] = rewriteOne (data[i]);
-        total += (double) x * (double) x;
-        largest = std::max (largest, std::abs (x));
-    }
-    return { total, largest };
-}
-
-// Infinities and NaNs become 0.
-ChannelLevel zeroNonFiniteAndMeasure (float* data, int numSamples) noexcept
-{
-#if VX03_BLOCK_SSE
-    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
-    const auto four = [exponent] (__m128 x)
-    {
-        const __m128i bad = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castps_si128 (x), exponent), exponent);
-        return _mm_andnot_ps (_mm_castsi128_ps (bad), x);
-    };
-#else
-    const auto four = [] (auto x) { return x; };
-#endif
-    return rewriteAndMeasure (data, numSamples, four, [] (float x) { return isNonFinite (x) ? 0.0f : x; });
-}
-
-// Held to +-outputLimit, as the framework's clip does it: the smaller of the sample and the
-// top, then the larger of that and the bottom.
-ChannelLevel clipAndMeasure (float* data, int numSamples) noexcept
-{
-#if VX03_BLOCK_SSE
-    const __m128 lo = _mm_set1_ps (-outputLimit), hi = _mm_set1_ps (outputLimit);
-    const auto four = [lo, hi] (__m128 x) { return _mm_max_ps (_mm_min_ps (x, hi), lo); };
-#else
-    const auto four = [] (auto x) { return x; };
-#endif
-    return rewriteAndMeasure (data, numSamples, four,
-                              [] (float x) { return juce::jmax (juce::jmin (x, outputLimit), -outputLimit); });
-}
 } // namespace
 
 //==============================================================================
 // The levels of the block's channels (with one channel, the second is a copy of the first).
 struct VX03AudioProcessor::BlockLevels
 {
-    ChannelLevel channel[2];
+    vx03::ChannelLevel channel[2];
 
-    /** Runs pass (one of the rewrite-and-measure passes above) over each processed channel. */
-    template <typename Pass>
-    static BlockLevels of (juce::AudioBuffer<float>& buffer, int channels, int numSamples, Pass pass) noexcept
+    /** Runs a rewrite-and-measure pass over the processed channels (one or two). */
+    static BlockLevels of (vx03::BlockPass pass, juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
     {
         BlockLevels levels;
-        for (int ch = 0; ch < channels; ++ch)
-            levels.channel[ch] = pass (buffer.getWritePointer (ch), numSamples);
+        float* const data[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
+        vx03::rewriteAndMeasure (pass, data, channels, numSamples, true, levels.channel);
         if (channels == 1)
             levels.channel[1] = levels.channel[0];
         return levels;
@@ -339,7 +246,7 @@ void VX03AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (channels <= 0 || numSamples <= 0 || oversampler == nullptr)
         return;
 
-    const auto input = BlockLevels::of (buffer, channels, numSamples, zeroNonFiniteAndMeasure);
+    const auto input = BlockLevels::of (vx03::BlockPass::zeroNonFinite, buffer, channels, numSamples);
 
     if (upStagePrepared != 1)
     {
@@ -381,7 +288,7 @@ void VX03AudioProcessor::processUp (juce::AudioBuffer<float>& buffer, int channe
         done += len;
     }
 
-    const auto out = BlockLevels::of (buffer, channels, numSamples, clipAndMeasure).scaled (1.0f);
+    const auto out = BlockLevels::of (vx03::BlockPass::clip, buffer, channels, numSamples).scaled (1.0f);
     for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 

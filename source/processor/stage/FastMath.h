@@ -9,7 +9,7 @@ namespace vx03::fastmath
     (6e-6 dB after scaling by 20 log10 2). The mantissa is reduced to [sqrt 0.5, sqrt 2) so the
     polynomial stays short. */
 template <typename V>
-inline V log2 (V x) noexcept
+VX03_LANES_INLINE V log2 (V x) noexcept
 {
     using namespace simd;
     using I = typename IntLanes<V>::Type;
@@ -30,7 +30,7 @@ inline V log2 (V x) noexcept
 
 /** 2^y for y in roughly -120..120 (a float or four lanes); relative error below 2e-7. */
 template <typename V>
-inline V exp2 (V y) noexcept
+VX03_LANES_INLINE V exp2 (V y) noexcept
 {
     using namespace simd;
     using I = typename IntLanes<V>::Type;
@@ -49,14 +49,14 @@ inline V exp2 (V y) noexcept
 
 /** 20 log10 x for positive normal x. */
 template <typename V>
-inline V gainToDb (V x) noexcept
+VX03_LANES_INLINE V gainToDb (V x) noexcept
 {
     return V (6.0205999132796239f) * log2 (x);
 }
 
 /** 10^(dB / 20). */
 template <typename V>
-inline V dbToGain (V dB) noexcept
+VX03_LANES_INLINE V dbToGain (V dB) noexcept
 {
     return exp2 (dB * V (0.16609640474436813f));
 }

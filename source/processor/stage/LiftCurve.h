@@ -37,7 +37,7 @@ struct LiftCurve
 /** The curve's lift in dB at a level in dBFS, for one level (float) or four (`simd::Float4`);
     both give the same bits. Divisions are multiplications by reciprocals. */
 template <typename V>
-inline V staticLiftDb (V levelDb, const LiftCurve& c) noexcept
+VX03_LANES_INLINE V staticLiftDb (V levelDb, const LiftCurve& c) noexcept
 {
     using namespace simd;
     const V zero (0.0f), one (1.0f), three (3.0f);

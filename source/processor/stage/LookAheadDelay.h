@@ -35,9 +35,10 @@ public:
     float* nextInput() noexcept { return line.data() + 2 * writeIndex; }
 
     /** Takes the n pairs (n <= maxRun) written at `nextInput` into the line and returns those
-        same n samples as they were `latency` samples earlier: 2 n floats in one piece, with
-        whatever the line holds after them up to the next multiple of 4 floats. Valid until
-        the second `push` after this one. */
+        same n samples as they were `latency` samples earlier: 2 n floats in one piece, and
+        the line stays readable for at least 8 pairs after them (whatever it holds there), for
+        passes that run past n up to a multiple of their lanes. Valid until the second `push`
+        after this one. */
     const float* push (int n) noexcept;
 
 private:

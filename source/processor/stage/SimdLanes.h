@@ -24,6 +24,16 @@
     names the one this build uses. Both are compiled where SSE2 exists, so a test can hold
     them to each other.
 */
+// Lane arithmetic that is always inlined where the compiler allows it: the eight-lane type
+// (WideLanes.h) and the functions written over a lane type, which the block routine's forms
+// built for AVX2 call with eight lanes. A copy left out of line would be built for the baseline
+// instruction set, which passes eight lanes differently from its callers.
+#if defined(__GNUC__) || defined(__clang__)
+ #define VX03_LANES_INLINE __attribute__ ((always_inline)) inline
+#else
+ #define VX03_LANES_INLINE inline
+#endif
+
 namespace vx03::simd
 {
 //==============================================================================

@@ -21,6 +21,20 @@ inline V clampInput (V x) noexcept
     return zeroUnless (ordered (x), min (max (x, V (-maxInput)), V (maxInput)));
 }
 
+/** x becomes 0 where it lies below `below`, as a branch the compiler keeps: for a per-sample
+    chain that lies below it either rarely or for long stretches, where a select would put the
+    comparison on every step of the chain and a branch is nearly always predicted. */
+inline void zeroBelow (float& x, float below) noexcept
+{
+    if (x < below)
+    {
+        x = 0.0f;
+       #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE__)))
+        asm volatile ("" : "+x" (x));   // not to be turned into a select
+       #endif
+    }
+}
+
 /** A parameter value held within [lo, hi]; a value that is not finite gives the fallback. */
 inline float finiteWithin (float value, float fallback, float lo, float hi) noexcept
 {

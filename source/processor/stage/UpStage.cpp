@@ -3,6 +3,7 @@
 
 #include "FastMath.h"
 #include "StageMath.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 
 // The block routine's pieces all go inline into each compiled form of it, where the filter
 // states of its loops can stay in registers.
-#if VX03_STAGE_AVX2
+#if VX03_STAGE_WIDE_FORMS
  #define VX03_STAGE_INLINE __attribute__ ((always_inline)) inline
  #define VX03_LAMBDA_INLINE __attribute__ ((always_inline))
 #else
@@ -32,16 +33,21 @@ namespace
 
     /** 0 until the peak envelope stands 2 dB above the slow envelope, 1 from 8 dB above it;
         0 while the envelope is at or below 1e-5 or within 2 dB of the slow one. */
-    Float4 instantTransientScore (Float4 levelDb, Float4 envelope, Float4 slow) noexcept
+    template <typename V>
+    VX03_STAGE_INLINE V instantTransientScore (V levelDb, V envelope, V slow) noexcept
     {
-        const Float4 slowRef = max (slow, Float4 (1.0e-6f));
-        const auto scoring = both (envelope > Float4 (1.0e-5f), envelope > slowRef * Float4 (1.2589254f));
+        const V slowRef = max (slow, V (1.0e-6f));
+        const auto scoring = both (envelope > V (1.0e-5f), envelope > slowRef * V (1.2589254f));
         if (! anyLane (scoring))
-            return Float4 (0.0f);   // most of the time: no logarithm needed
-        const Float4 slowDb = fastmath::gainToDb (slowRef);
-        const Float4 score = min (max ((levelDb - slowDb - Float4 (2.0f)) * Float4 (1.0f / 6.0f), Float4 (0.0f)), Float4 (1.0f));
+            return V (0.0f);   // most of the time: no logarithm needed
+        const V slowDb = fastmath::gainToDb (slowRef);
+        const V score = min (max ((levelDb - slowDb - V (2.0f)) * V (1.0f / 6.0f), V (0.0f)), V (1.0f));
         return zeroUnless (scoring, score);
     }
+
+    // The lanes of a lane type: four or eight floats.
+    template <typename V>
+    constexpr std::size_t lanesOf = sizeof (V) / sizeof (float);
 
     // A float one-pole stalls short of a non-zero target once its step falls below half an
     // ulp (about 1e-4 relative at 48 kHz, 3.5e-4 at 192 kHz), which would leave dry-through and
@@ -156,7 +162,7 @@ void UpStage::resetSignalState() noexcept
     voicing.reset();
 }
 
-bool UpStage::hasFiniteState() const noexcept
+VX03_STAGE_INLINE bool UpStage::hasFiniteState() const noexcept
 {
     const float sum = peakEnvelope + peakHold.held + slowEnvelope + transientScore + liftDb
                     + crestPeak + crestMeanSquare + autoRate;
@@ -252,8 +258,10 @@ void UpStage::process (float* left, float* right, int numSamples, const UpParams
         return;
 
     float peakLift = 0.0f;
-   #if VX03_STAGE_AVX2
-    if (useAvx2)
+   #if VX03_STAGE_WIDE_FORMS
+    if (form == Form::avx512)
+        processAvx512 (left, right, numSamples, cv, peakLift);
+    else if (form == Form::avx2)
         processAvx2 (left, right, numSamples, cv, peakLift);
     else
    #endif
@@ -282,6 +290,7 @@ VX03_STAGE_INLINE void UpStage::ballistics (int n, const CallValues& cv, const f
     const float fallSpread = fallFastCoeff - fallSlowCoeff, releaseSpread = snapCoeff - releaseCoeff;
     std::uint32_t crestCounter = sampleCounter;
     float ts = transientScore, L = liftDb, cp = crestPeak, cm = crestMeanSquare, rate = autoRate;
+    float peak = peakLift;
     bool open = gateOpen;
 
     for (int i = 0; i < n; ++i)
@@ -303,8 +312,8 @@ VX03_STAGE_INLINE void UpStage::ballistics (int n, const CallValues& cv, const f
         const float A = attackFocus ? target * (1.0f - (1.0f - w) * atkWeight)
                                     : target * (1.0f - w * cv.sus);
 
-        // Both directions are computed and one is picked: the lift crosses its target
-        // often, and a branch on it would be mispredicted as often.
+        // Both directions are written out and one is taken. The compiler may branch on the
+        // choice, and does; a forced select measured slower, the branch being mostly predicted.
         const float falling = A + (L - A) * (fallSlow + w * fallSpread);
         float rising;
         if (autoRelease)
@@ -325,10 +334,10 @@ VX03_STAGE_INLINE void UpStage::ballistics (int n, const CallValues& cv, const f
             rising = A + (L - A) * (attackFocus ? release + releaseSpread * w * cv.atk : release);
         }
         L = L > A ? falling : rising;
-        L = L < 1.0e-5f ? 0.0f : L;
+        stagemath::zeroBelow (L, 1.0e-5f);   // a lift that has all but died away ends
 
         lift[i] = L;
-        peakLift = peakLift > L ? peakLift : L;
+        peak = peak > L ? peak : L;
 
         // Dense material (crest 6 dB or less) moves the rate toward 20 dB/s, peaky material
         // (18 dB or more) toward 120 dB/s.
@@ -344,6 +353,7 @@ VX03_STAGE_INLINE void UpStage::ballistics (int n, const CallValues& cv, const f
         ++crestCounter;
     }
 
+    peakLift = peak;
     sampleCounter = crestCounter;
     transientScore = ts;
     liftDb = L;
@@ -367,19 +377,22 @@ struct UpStage::Chunk
     bool inGainSettled = true;        // the input gain at the chunk's end, and whether it had
     float inGainValue = 1.0f;         // arrived at its target
 
-    alignas (16) float gainIn[chunkSize];
-    alignas (16) float detector[chunkSize], envelope[chunkSize], slow[chunkSize], levelDb[chunkSize];
-    alignas (16) float instantScore[chunkSize], staticTarget[chunkSize], lift[chunkSize];
-    alignas (16) float liftSignal[2 * chunkSize];   // L, R pairs
+    // Aligned for the widest lanes of the passes over them.
+    alignas (32) float gainIn[chunkSize];
+    alignas (32) float detector[chunkSize], envelope[chunkSize], slow[chunkSize], levelDb[chunkSize];
+    alignas (32) float instantScore[chunkSize], staticTarget[chunkSize], lift[chunkSize];
+    alignas (32) float liftSignal[2 * chunkSize];   // L, R pairs
+
+    static_assert (chunkSize % 8 == 0, "the passes run whole lanes up to the chunk's end");
 
     void place (float* l, float* r, int count) noexcept
     {
         left = l;
         right = r;
         n = count;
-        // The passes that work four samples at a time run up to the next multiple of four, so
-        // the lanes past n are given defined values first.
-        const int padded = std::min ((n + 3) & ~3, chunkSize);
+        // The passes that work four or eight samples at a time run up to the next multiple of
+        // eight, so the lanes past n are given defined values first.
+        const int padded = std::min ((n + 7) & ~7, chunkSize);
         for (int i = n; i < padded; ++i)
             gainIn[i] = envelope[i] = slow[i] = lift[i] = 0.0f;
     }
@@ -513,18 +526,22 @@ VX03_STAGE_INLINE void UpStage::detectFirst (Chunk& c, const CallValues& cv) noe
     }
 }
 
+template <typename Wide>
 VX03_STAGE_INLINE void UpStage::levelsAndLift (Chunk& c, const CallValues& cv, float& peakLift) noexcept
 {
+    // The passes below take `Wide` lanes at a time, four or eight: the same arithmetic in
+    // each lane either way.
+    constexpr int width = (int) lanesOf<Wide>;
     const int n = c.n;
     const float* const envelope = c.envelope;
     float* const levelDb = c.levelDb;
 
     // Level (dBFS) of the peak envelope; -120 at or below 1e-6.
-    for (int i = 0; i < n; i += 4)
+    for (int i = 0; i < n; i += width)
     {
-        const Float4 e = Float4::load (envelope + i);
-        const Float4 dB = fastmath::gainToDb (max (e, Float4 (1.0e-30f)));
-        select (e > Float4 (1.0e-6f), dB, Float4 (-120.0f)).store (levelDb + i);
+        const Wide e = Wide::load (envelope + i);
+        const Wide dB = fastmath::gainToDb (max (e, Wide (1.0e-30f)));
+        select (e > Wide (1.0e-6f), dB, Wide (-120.0f)).store (levelDb + i);
     }
 
     // Histogram: one entry for every sample whose count since construction is a multiple of 32.
@@ -562,10 +579,10 @@ VX03_STAGE_INLINE void UpStage::levelsAndLift (Chunk& c, const CallValues& cv, f
     // Per sample and independent of any state: the instant transient score (0..1) and the
     // static lift (dB) that the curve asks for while the gate is open.
     const LiftCurve curve = cv.curve;   // a local: the stores below cannot reach it
-    for (int i = 0; i < n; i += 4)
+    for (int i = 0; i < n; i += width)
     {
-        const Float4 level = Float4::load (levelDb + i);
-        instantTransientScore (level, Float4::load (envelope + i), Float4::load (c.slow + i)).store (c.instantScore + i);
+        const Wide level = Wide::load (levelDb + i);
+        instantTransientScore (level, Wide::load (envelope + i), Wide::load (c.slow + i)).store (c.instantScore + i);
         staticLiftDb (level, curve).store (c.staticTarget + i);
     }
 
@@ -584,13 +601,19 @@ VX03_STAGE_INLINE void UpStage::levelsAndLift (Chunk& c, const CallValues& cv, f
 
     // The lift signal: (gain - 1) times the delayed input, as L, R pairs. No lift adds exactly
     // nothing, so unlifted audio passes bit for bit.
-    for (int i = 0; i < n; i += 4)
+    for (int i = 0; i < n; i += width)
     {
-        const Float4 L = Float4::load (c.lift + i);
-        const Float4 g = zeroUnless (L > Float4 (0.0f), fastmath::dbToGain (L) - Float4 (1.0f));
-        const Float4 lo = Float4::loadUnaligned (c.delayed + 2 * i), hi = Float4::loadUnaligned (c.delayed + 2 * i + 4);
-        (interleaveLow (g, g) * lo).store (c.liftSignal + 2 * i);
-        (interleaveHigh (g, g) * hi).store (c.liftSignal + 2 * i + 4);
+        const Wide L = Wide::load (c.lift + i);
+        alignas (32) float gains[lanesOf<Wide>];
+        zeroUnless (L > Wide (0.0f), fastmath::dbToGain (L) - Wide (1.0f)).store (gains);
+        for (int k = 0; k < width; k += 4)
+        {
+            const Float4 g = Float4::load (gains + k);
+            const float* const delayed = c.delayed + 2 * (i + k);
+            float* const liftSignal = c.liftSignal + 2 * (i + k);
+            (interleaveLow (g, g) * Float4::loadUnaligned (delayed)).store (liftSignal);
+            (interleaveHigh (g, g) * Float4::loadUnaligned (delayed + 4)).store (liftSignal + 4);
+        }
     }
 }
 
@@ -721,6 +744,7 @@ VX03_STAGE_INLINE void UpStage::output (Chunk& c, Drive&& drive) noexcept
     voicing.finish (voices);
 }
 
+template <typename Wide>
 VX03_STAGE_INLINE void UpStage::processChunks (float* left, float* right, int numSamples, const CallValues& cv,
                                                float& peakLift) noexcept
 {
@@ -738,7 +762,7 @@ VX03_STAGE_INLINE void UpStage::processChunks (float* left, float* right, int nu
     place (*current, 0);
     takeInput (*current);
     detectFirst (*current, cv);
-    levelsAndLift (*current, cv, peakLift);
+    levelsAndLift<Wide> (*current, cv, peakLift);
 
     for (int start = current->n;; start += current->n)
     {
@@ -780,48 +804,47 @@ VX03_STAGE_INLINE void UpStage::processChunks (float* left, float* right, int nu
             takeInput (*next);
             detectFirst (*next, cv);
         }
-        levelsAndLift (*next, cv, peakLift);
+        levelsAndLift<Wide> (*next, cv, peakLift);
         std::swap (current, next);
     }
 }
 
-void UpStage::allowAvx2 (bool allowed) noexcept
+void UpStage::limitForm (Form widest) noexcept
 {
-   #if VX03_STAGE_AVX2
-    useAvx2 = allowed && avx2Available();
-   #else
-    (void) allowed;
-   #endif
+    form = std::min (widest, widestAvailable());
 }
 
-bool UpStage::usesAvx2() const noexcept
+UpStage::Form UpStage::widestAvailable() noexcept
 {
-   #if VX03_STAGE_AVX2
-    return useAvx2;
-   #else
-    return false;
-   #endif
-}
-
-#if VX03_STAGE_AVX2
-bool UpStage::avx2Available() noexcept
-{
+   #if VX03_STAGE_WIDE_FORMS
     // True only where the operating system also keeps the wide registers across switches.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl"))
+        return Form::avx512;
+    if (__builtin_cpu_supports ("avx2"))
+        return Form::avx2;
+   #endif
+    return Form::baseline;
 }
-#endif
 
 void UpStage::processBaseline (float* left, float* right, int numSamples, const CallValues& cv, float& peakLift) noexcept
 {
-    processChunks (left, right, numSamples, cv, peakLift);
+    processChunks<simd::Float4> (left, right, numSamples, cv, peakLift);
 }
 
-#if VX03_STAGE_AVX2
+#if VX03_STAGE_WIDE_FORMS
+// The project builds without contracting a multiplication and an addition into one fused
+// operation, which AVX-512 would otherwise allow: every form rounds the same.
 __attribute__ ((target ("avx2"))) void UpStage::processAvx2 (float* left, float* right, int numSamples,
                                                              const CallValues& cv, float& peakLift) noexcept
 {
-    processChunks (left, right, numSamples, cv, peakLift);
+    processChunks<simd::Float8> (left, right, numSamples, cv, peakLift);
+}
+
+__attribute__ ((target ("avx2,avx512f,avx512vl"))) void UpStage::processAvx512 (float* left, float* right, int numSamples,
+                                                                              const CallValues& cv, float& peakLift) noexcept
+{
+    processChunks<simd::Float8> (left, right, numSamples, cv, peakLift);
 }
 #endif
 

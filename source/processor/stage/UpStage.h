@@ -9,10 +9,12 @@
 
 #include <cstdint>
 
+// Where the compiler can build functions for other x86-64 instruction sets, the block routine
+// is also compiled for two wider ones (see `UpStage::Form`).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__AVX2__)
- #define VX03_STAGE_AVX2 1
+ #define VX03_STAGE_WIDE_FORMS 1
 #else
- #define VX03_STAGE_AVX2 0
+ #define VX03_STAGE_WIDE_FORMS 0
 #endif
 
 namespace vx03
@@ -75,11 +77,16 @@ public:
     float getAutoRate() const noexcept { return autoRate; }
     bool isGateOpen() const noexcept { return gateOpen; }
 
-    /** The block routine exists in a baseline form and, for x86-64 processors with AVX2, in
-        one that uses AVX2's encodings: the same arithmetic, the same bits. The second is used
-        where the processor has it, unless it is not allowed. */
-    void allowAvx2 (bool allowed) noexcept;
-    bool usesAvx2() const noexcept;
+    /** The compiled forms of the block routine: for the baseline instruction set; for AVX2,
+        whose four-lane passes take eight lanes at a time; and for AVX-512, as the AVX2 form
+        but with 32 registers, which hold every filter state of the pipeline's loops (its lanes
+        stay 128 and 256 bits wide). The same arithmetic in each, the same bits. */
+    enum class Form { baseline, avx2, avx512 };
+
+    /** The widest form that this processor has and `widest` allows is used; at first, the
+        widest it has. */
+    void limitForm (Form widest) noexcept;
+    Form getForm() const noexcept { return form; }
 
     const int* getHistogram() const noexcept { return histogram; }
     int* getHistogram() noexcept { return histogram; }
@@ -101,22 +108,24 @@ private:
     static constexpr int chunkSize = Voicing::maxBehind;
     static_assert (chunkSize <= LookAheadDelay::maxRun);
 
-    // The block routine, as a pipeline over the call's chunks. It is compiled twice, for the
-    // baseline instruction set and with AVX2's encodings, the same arithmetic either way; the
-    // processor at hand picks.
+    // The block routine, as a pipeline over the call's chunks, once for each `Form`; `Wide` is
+    // the lane type of its passes over whole chunks (four lanes or eight).
     struct Chunk;
+    template <typename Wide>
     void processChunks (float* left, float* right, int numSamples, const CallValues&, float& peakLift) noexcept;
     void processBaseline (float* left, float* right, int numSamples, const CallValues&, float& peakLift) noexcept;
-   #if VX03_STAGE_AVX2
+   #if VX03_STAGE_WIDE_FORMS
     void processAvx2 (float* left, float* right, int numSamples, const CallValues&, float& peakLift) noexcept;
-    static bool avx2Available() noexcept;
-    bool useAvx2 = avx2Available();
+    void processAvx512 (float* left, float* right, int numSamples, const CallValues&, float& peakLift) noexcept;
    #endif
+    static Form widestAvailable() noexcept;
+    Form form = widestAvailable();
     void takeInput (Chunk&) noexcept;
     void writeInput (Chunk&) noexcept;
     template <typename Beside>
     void detect (Chunk&, const CallValues&, int besideCount, Beside&& beside) noexcept;
     void detectFirst (Chunk&, const CallValues&) noexcept;
+    template <typename Wide>
     void levelsAndLift (Chunk&, const CallValues&, float& peakLift) noexcept;
     bool voicesHeard() const noexcept;
     template <typename Drive>
