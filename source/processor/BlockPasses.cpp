@@ -2,6 +2,8 @@
 // the processor has it, eight at a time with AVX2.
 #include "BlockPasses.h"
 
+#include "stage/InstructionSets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -15,7 +17,7 @@
  #define VX03_PASSES_SSE 0
 #endif
 
-#if VX03_PASSES_SSE && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__AVX2__)
+#if VX03_PASSES_SSE && VX03_WIDER_INSTRUCTION_SETS
  #include <immintrin.h>
  #define VX03_PASSES_AVX2 1
  #define VX03_AVX2 __attribute__ ((target ("avx2")))
@@ -219,13 +221,7 @@ VX03_AVX2 void eightAtATime (float* const* data, int numSamples, ChannelLevel* l
     measureRest<Rule> (data, numChannels, i, numSamples, levels);
 }
 
-bool avx2Available() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
-const bool haveAvx2 = avx2Available();
+const bool haveAvx2 = instructionsets::hasAvx2();
 #endif
 
 template <typename Rule, int numChannels>

@@ -6,7 +6,6 @@
 #include "ParameterTable.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 

@@ -816,14 +816,10 @@ void UpStage::limitForm (Form widest) noexcept
 
 UpStage::Form UpStage::widestAvailable() noexcept
 {
-   #if VX03_STAGE_WIDE_FORMS
-    // True only where the operating system also keeps the wide registers across switches.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl"))
+    if (instructionsets::hasAvx512vl())
         return Form::avx512;
-    if (__builtin_cpu_supports ("avx2"))
+    if (instructionsets::hasAvx2())
         return Form::avx2;
-   #endif
     return Form::baseline;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "InstructionSets.h"
 #include "LiftCurve.h"
 #include "LookAheadDelay.h"
 #include "StageMath.h"
@@ -9,13 +10,9 @@
 
 #include <cstdint>
 
-// Where the compiler can build functions for other x86-64 instruction sets, the block routine
-// is also compiled for two wider ones (see `UpStage::Form`).
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__AVX2__)
- #define VX03_STAGE_WIDE_FORMS 1
-#else
- #define VX03_STAGE_WIDE_FORMS 0
-#endif
+// Where the compiler can build functions for wider x86-64 instruction sets, the block routine
+// is also compiled for two of them (see `UpStage::Form`).
+#define VX03_STAGE_WIDE_FORMS VX03_WIDER_INSTRUCTION_SETS
 
 namespace vx03
 {
